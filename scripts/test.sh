@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, checks the formatting, builds everything with warnings as errors, and
+# runs every test with ctest: the development build, then the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+bash scripts/check-format.sh
+
+jobs=$(nproc)
+for preset in dev asan; do
+  echo "== $preset =="
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --parallel "$jobs"
+  ctest --preset "$preset" --parallel "$jobs"
+done

@@ -1,0 +1,118 @@
+#include "continuous_generation.h"
+
+#include <array>
+#include <string>
+
+#include "pulse_code.h"
+
+namespace {
+
+// Output range selected before the engine starts, and the engine's start parameters.
+constexpr std::uint32_t kBoardRange = 1;
+constexpr double kEnginePointPeriod = 2.5;
+constexpr std::int32_t kEngineQueueDepth = 25;
+
+// One output point: channels 0, 1 and 2, all at the same code.
+constexpr std::uint32_t kChannelCount = 3;
+using ChannelValues = std::array<ChannelValue, kChannelCount>;
+
+ChannelValues AllChannelsAt(std::uint16_t code) {
+  return {{{0, code}, {1, code}, {2, code}}};
+}
+
+// Holds Busy for the life of one click handling and puts it back on every way out, exceptions
+// included.
+class BusyScope {
+ public:
+  explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+  BusyScope(BusyScope&&) = delete;
+  BusyScope& operator=(BusyScope&&) = delete;
+  ~BusyScope() { busy_ = false; }
+
+ private:
+  bool& busy_;
+};
+
+}  // namespace
+
+ContinuousGeneration::ContinuousGeneration(DeviceLibrary& devices, controls::Switch& goCheck,
+                                           controls::Timer& genTime, controls::Log& logMemo)
+    : devices_(devices), goCheck_(goCheck), genTime_(genTime), logMemo_(logMemo) {}
+
+void ContinuousGeneration::GoCheckClick() {
+  if (busy_) {
+    return;
+  }
+  const BusyScope busy(busy_);
+  if (goCheck_.Checked()) {
+    Start();
+  } else {
+    Stop();
+  }
+}
+
+void ContinuousGeneration::Start() {
+  devices_.AIOUSB_ReloadDeviceLinks();
+  deviceIndex_ = devices_.ResolveDeviceIndex(diOnly);
+  if (deviceIndex_ == kNoDeviceIndex) {
+    // Read the reason before anything else runs on this thread and overwrites it.
+    const std::uint32_t reason = devices_.LastOsError();
+    goCheck_.SetChecked(false);
+    LogError(reason, " using diOnly.");
+    return;
+  }
+  const auto zeros = AllChannelsAt(0);
+  devices_.DACMultiDirect(deviceIndex_, zeros.data(), kChannelCount);
+  devices_.DACSetBoardRange(deviceIndex_, kBoardRange);
+  const std::uint32_t result =
+      devices_.Tervox_Start(deviceIndex_, kEnginePointPeriod, kEngineQueueDepth);
+  if (result != kTervoxOk) {
+    goCheck_.SetChecked(false);
+    LogError(result, " from Tervox_Start.");
+    return;
+  }
+  step_ = 1;
+  genTime_.SetEnabled(true);
+}
+
+void ContinuousGeneration::Stop() {
+  genTime_.SetEnabled(false);
+  const std::uint32_t result = devices_.Tervox_Stop(deviceIndex_);
+  const auto zeros = AllChannelsAt(0);
+  devices_.DACMultiDirect(deviceIndex_, zeros.data(), kChannelCount);
+  if (result != kTervoxOk) {
+    LogError(result, " from Tervox_Stop.");
+  }
+}
+
+void ContinuousGeneration::GenTimeTimer() {
+  if (!genTime_.Enabled()) {
+    return;  // a tick that was pending when the timer was switched off
+  }
+  auto channelValues = AllChannelsAt(0);
+  for (;;) {
+    const std::uint16_t code = PulseCode(step_);
+    for (ChannelValue& value : channelValues) {
+      value.Value = code;
+    }
+    const std::uint32_t result =
+        devices_.Tervox_QueueMulti(deviceIndex_, channelValues.data(), kChannelCount);
+    if (result == kTervoxQueueFull) {
+      return;  // offered again first on the next tick
+    }
+    if (result != kTervoxOk) {
+      // Reported once; clearing the box runs the ordinary stop sequence, so the engine is stopped,
+      // the timer disabled and the channels left at code 0.
+      LogError(result, " from Tervox_QueueMulti.");
+      goCheck_.SetChecked(false);
+      return;
+    }
+    ++step_;  // wraps from 255 to 0 on purpose: the pattern repeats every 16 steps
+  }
+}
+
+void ContinuousGeneration::LogError(std::uint32_t code, const char* suffix) {
+  logMemo_.AppendLine("Error " + std::to_string(code) + suffix);
+}
