@@ -1,0 +1,24 @@
+# Cross-compiles for 64-bit Windows with mingw-w64 and runs what it builds under wine, so ctest
+# drives the Windows test executables from a Linux machine. The posix thread-model compilers give
+# std::thread, std::mutex and friends through winpthread.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(BRELLIX_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${BRELLIX_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${BRELLIX_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${BRELLIX_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${BRELLIX_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# libgcc, libstdc++ and winpthread linked in, so an .exe or .dll needs nothing beside it but the
+# system's own DLLs and ours.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+
+find_program(BRELLIX_WINE wine REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${BRELLIX_WINE})
