@@ -55,9 +55,9 @@ TEST(SimboardSettingsTest, ReadsEveryWellFormedValue) {
 
 TEST(SimboardSettingsTest, EachValueReadsAsItsFormSays) {
   struct Case {
-    const char* variable;
-    const char* value;
-    bool absent;
+    const char* variable = nullptr;
+    const char* value = nullptr;
+    bool absent = false;
     Faults faults;
   };
   Faults start7;
