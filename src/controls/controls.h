@@ -8,7 +8,7 @@
 
 namespace controls {
 
-// Shared base: an interface is neither copied nor moved, only referred to.
+// Shared base: a control is neither copied nor moved, only referred to.
 class Control {
  public:
   Control() = default;
@@ -16,9 +16,7 @@ class Control {
   Control& operator=(const Control&) = delete;
   Control(Control&&) = delete;
   Control& operator=(Control&&) = delete;
-
- protected:
-  ~Control() = default;
+  virtual ~Control() = default;
 };
 
 // A check box. Setting the state from code runs the box's click handling at once, inside
@@ -27,9 +25,6 @@ class Switch : public Control {
  public:
   [[nodiscard]] virtual bool Checked() const = 0;
   virtual void SetChecked(bool checked) = 0;
-
- protected:
-  ~Switch() = default;
 };
 
 // A repeating timer. Setting Enabled to its present value does nothing; enabling a disabled timer
@@ -38,18 +33,12 @@ class Timer : public Control {
  public:
   [[nodiscard]] virtual bool Enabled() const = 0;
   virtual void SetEnabled(bool enabled) = 0;
-
- protected:
-  ~Timer() = default;
 };
 
 // A log pane: each line goes after the last one, and the pane shows it.
 class Log : public Control {
  public:
   virtual void AppendLine(std::string_view line) = 0;
-
- protected:
-  ~Log() = default;
 };
 
 // An edit: its text can be read also while it is disabled (a disabled edit takes no input).
@@ -57,18 +46,12 @@ class TextField : public Control {
  public:
   [[nodiscard]] virtual std::string Text() const = 0;
   virtual void SetEnabled(bool enabled) = 0;
-
- protected:
-  ~TextField() = default;
 };
 
 // A label's caption.
 class Caption : public Control {
  public:
   virtual void SetCaption(std::string_view text) = 0;
-
- protected:
-  ~Caption() = default;
 };
 
 }  // namespace controls

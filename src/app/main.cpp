@@ -1,0 +1,25 @@
+// Start-up: the application object with its title, the main window Form1 on the board's libraries,
+// and the message loop until the window closes. Form1 lives on this stack, so closing the window
+// ends the loop and destroys it (stopping generation) before the libraries are unloaded.
+#include <QApplication>
+
+#include "device_library.h"
+#include "main_unit.h"
+
+#ifndef _WIN32
+#include "close_on_signal.h"
+#endif
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  // The application's name, not its display name: Qt would append a display name to the caption.
+  QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+
+  ImportedDeviceLibrary devices;
+  TForm1 Form1(devices);
+#ifndef _WIN32
+  const CloseOnSignals closeOnSignals(Form1);
+#endif
+  Form1.show();
+  return QApplication::exec();
+}

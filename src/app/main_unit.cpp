@@ -1,0 +1,166 @@
+#include "main_unit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+namespace {
+
+// The client area at start, and the strip at its top that holds the switches and edits.
+constexpr int kClientWidth = 256;
+constexpr int kClientHeight = 256;
+constexpr int kPanelHeight = 80;
+// The boxes anchored to the panel's right edge keep these gaps to it as the window changes size.
+constexpr int kCheckLeft = 8;
+constexpr int kGoCheckRightGap = 8;
+constexpr int kStartStopCheckRightGap = 56;
+
+void Place(QWidget& widget, const char* name, const QRect& geometry) {
+  widget.setObjectName(QLatin1String(name));
+  widget.setGeometry(geometry);
+}
+
+void SetUpTimer(QTimer& timer, const char* name, std::chrono::milliseconds interval) {
+  timer.setObjectName(QLatin1String(name));
+  timer.setInterval(interval);
+  timer.setTimerType(Qt::PreciseTimer);
+}
+
+}  // namespace
+
+TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox)
+    : errorBox_(std::move(errorBox)),
+      Panel1(new QFrame(this)),
+      GoCheck(new QCheckBox(QStringLiteral("&Continuous"), Panel1)),
+      GenTime(new QTimer(this)),
+      LogMemo(new QPlainTextEdit(this)),
+      StartStopCheck(new QCheckBox(QStringLiteral("&Start && Stop"), Panel1)),
+      StartStopLabel(new QLabel(Panel1)),
+      StartStopTime(new QTimer(this)),
+      ActiveEdit(new QLineEdit(QStringLiteral("120"), Panel1)),
+      Label1(new QLabel(QStringLiteral("s &Active"), Panel1)),
+      InactiveEdit(new QLineEdit(QStringLiteral("5"), Panel1)),
+      Label2(new QLabel(QStringLiteral("s &Inactive"), Panel1)),
+      goCheckControl_(*GoCheck),
+      genTimeControl_(*GenTime),
+      logMemoControl_(*LogMemo),
+      startStopCheckControl_(*StartStopCheck),
+      startStopLabelControl_(*StartStopLabel),
+      startStopTimeControl_(*StartStopTime),
+      activeEditControl_(*ActiveEdit),
+      inactiveEditControl_(*InactiveEdit),
+      generation_(devices, goCheckControl_, genTimeControl_, logMemoControl_),
+      cycle_({.startStopCheck = startStopCheckControl_,
+              .goCheck = goCheckControl_,
+              .activeEdit = activeEditControl_,
+              .inactiveEdit = inactiveEditControl_,
+              .startStopLabel = startStopLabelControl_,
+              .startStopTime = startStopTimeControl_}) {
+  setWindowTitle(QStringLiteral("Brellix Test"));
+  // Asked for by name; where the platform has no such font it substitutes its sans-serif.
+  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+
+  Place(*Panel1, "Panel1", QRect(0, 0, kClientWidth, kPanelHeight));
+  Panel1->setFrameShape(QFrame::NoFrame);
+  Place(*GoCheck, "GoCheck", QRect(kCheckLeft, 8, 240, 16));
+  Place(*StartStopCheck, "StartStopCheck", QRect(kCheckLeft, 32, 192, 16));
+  Place(*StartStopLabel, "StartStopLabel", QRect(208, 32, 40, 16));
+  StartStopLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Place(*ActiveEdit, "ActiveEdit", QRect(8, 48, 48, 21));
+  Place(*Label1, "Label1", QRect(56, 48, 64, 21));
+  Label1->setBuddy(ActiveEdit);
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  Place(*InactiveEdit, "InactiveEdit", QRect(120, 48, 48, 21));
+  Place(*Label2, "Label2", QRect(168, 48, 64, 21));
+  Label2->setBuddy(InactiveEdit);
+  Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+  Place(*LogMemo, "LogMemo", QRect(0, kPanelHeight, kClientWidth, kClientHeight - kPanelHeight));
+  LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Tab leaves the log for the next control rather than typing a tab into it.
+  LogMemo->setTabChangesFocus(true);
+
+  SetUpTimer(*GenTime, "GenTime", kGenInterval);
+  SetUpTimer(*StartStopTime, "StartStopTime", kStartStopInterval);
+
+  // The panel's controls in order, then the log (Qt's default chain is the order of creation).
+  setTabOrder(GoCheck, StartStopCheck);
+  setTabOrder(StartStopCheck, ActiveEdit);
+  setTabOrder(ActiveEdit, InactiveEdit);
+  setTabOrder(InactiveEdit, LogMemo);
+
+  connect(GoCheck, &QCheckBox::toggled, this, &TForm1::GoCheckClick);
+  connect(GenTime, &QTimer::timeout, this, &TForm1::GenTimeTimer);
+  connect(StartStopCheck, &QCheckBox::toggled, this, &TForm1::StartStopCheckClick);
+  connect(StartStopTime, &QTimer::timeout, this, &TForm1::StartStopTimeTimer);
+
+  // The client area, centred on the screen; the frame, unknown before the window is shown, adds
+  // its title bar around it.
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                  QSize(kClientWidth, kClientHeight), screen()->geometry()));
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  FormDestroy();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceComponents();
+}
+
+void TForm1::PlaceComponents() {
+  const int clientWidth = width();
+  Panel1->setGeometry(0, 0, clientWidth, kPanelHeight);
+  GoCheck->resize(std::max(0, clientWidth - kCheckLeft - kGoCheckRightGap), GoCheck->height());
+  StartStopCheck->resize(std::max(0, clientWidth - kCheckLeft - kStartStopCheckRightGap),
+                         StartStopCheck->height());
+  LogMemo->setGeometry(0, kPanelHeight, clientWidth, std::max(0, height() - kPanelHeight));
+}
+
+// Start-up needs nothing beyond what the constructor builds.
+void TForm1::FormCreate() {}
+
+void TForm1::FormDestroy() {
+  // Clearing the box runs the stop sequence when generation is on, leaving the board at code 0.
+  GoCheck->setChecked(false);
+}
+
+void TForm1::GoCheckClick() {
+  RunHandler([this] { generation_.GoCheckClick(); });
+}
+
+void TForm1::GenTimeTimer() {
+  RunHandler([this] { generation_.GenTimeTimer(); });
+}
+
+void TForm1::StartStopCheckClick() {
+  RunHandler([this] { cycle_.StartStopCheckClick(); });
+}
+
+void TForm1::StartStopTimeTimer() {
+  RunHandler([this] { cycle_.StartStopTimeTimer(); });
+}
+
+template <typename Handler>
+void TForm1::RunHandler(Handler handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    errorBox_(QApplication::applicationDisplayName(), ErrorBoxText(error.what()));
+  }
+}

@@ -1,0 +1,56 @@
+#include "qt_controls.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QString>
+#include <QTimer>
+
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+bool QtSwitch::Checked() const {
+  return box_.isChecked();
+}
+
+void QtSwitch::SetChecked(bool checked) {
+  box_.setChecked(checked);
+}
+
+bool QtTimer::Enabled() const {
+  return timer_.isActive();
+}
+
+void QtTimer::SetEnabled(bool enabled) {
+  if (!enabled) {
+    timer_.stop();
+  } else if (!timer_.isActive()) {
+    timer_.start();
+  }
+}
+
+void QtLog::AppendLine(std::string_view line) {
+  memo_.appendPlainText(FromUtf8(line));
+  // appendPlainText follows the end only when the pane already showed it; the log always does.
+  QScrollBar& scrollBar = *memo_.verticalScrollBar();
+  scrollBar.setValue(scrollBar.maximum());
+}
+
+std::string QtTextField::Text() const {
+  return edit_.text().toStdString();
+}
+
+void QtTextField::SetEnabled(bool enabled) {
+  edit_.setEnabled(enabled);
+}
+
+void QtCaption::SetCaption(std::string_view text) {
+  label_.setText(FromUtf8(text));
+}

@@ -1,0 +1,24 @@
+// The simulated AIOUSB device library: its four calls, answered by the process's one board.
+#include "device_calls.h"
+#include "process_board.h"
+
+extern "C" {
+
+std::uint32_t DEVICE_CALL AIOUSB_ReloadDeviceLinks(void) {
+  return simboard::ProcessBoard().AIOUSB_ReloadDeviceLinks();
+}
+
+std::uint32_t DEVICE_CALL ResolveDeviceIndex(std::uint32_t pseudoIndex) {
+  return simboard::ProcessBoard().ResolveDeviceIndex(pseudoIndex);
+}
+
+std::uint32_t DEVICE_CALL DACMultiDirect(std::uint32_t deviceIndex, const ChannelValue* values,
+                                         std::uint32_t count) {
+  return simboard::ProcessBoard().DACMultiDirect(deviceIndex, values, count);
+}
+
+std::uint32_t DEVICE_CALL DACSetBoardRange(std::uint32_t deviceIndex, std::uint32_t rangeCode) {
+  return simboard::ProcessBoard().DACSetBoardRange(deviceIndex, rangeCode);
+}
+
+}  // extern "C"

@@ -1,0 +1,83 @@
+#include "trace_writer.h"
+
+#include <array>
+#include <charconv>
+#include <ostream>
+
+namespace simboard {
+
+namespace {
+
+constexpr std::size_t kFieldCount = 3;
+
+}  // namespace
+
+void TraceWriter::Range(std::chrono::nanoseconds at, std::uint32_t rangeCode) {
+  Line(at, "range", {rangeCode});
+}
+
+void TraceWriter::Direct(std::chrono::nanoseconds at, std::uint16_t code0, std::uint16_t code1,
+                         std::uint16_t code2) {
+  Line(at, "direct", {code0, code1, code2});
+}
+
+void TraceWriter::Start(std::chrono::nanoseconds at, std::chrono::microseconds period,
+                        std::uint32_t depth) {
+  Line(at, "start", {static_cast<std::uint64_t>(period.count()), depth});
+}
+
+void TraceWriter::Point(std::chrono::nanoseconds at, std::uint16_t code0, std::uint16_t code1,
+                        std::uint16_t code2) {
+  Line(at, "point", {code0, code1, code2});
+}
+
+void TraceWriter::Underrun(std::chrono::nanoseconds at, std::uint64_t emptySlots) {
+  Line(at, "underrun", {emptySlots});
+}
+
+void TraceWriter::Stop(std::chrono::nanoseconds at) {
+  Line(at, "stop", {});
+}
+
+void TraceWriter::Flush() {
+  if (out_ == nullptr) {
+    return;
+  }
+  try {
+    out_->flush();
+  } catch (const std::ios_base::failure&) {
+    out_ = nullptr;  // a stream that throws on failure: trace no more
+  }
+}
+
+void TraceWriter::Line(std::chrono::nanoseconds at, std::string_view event,
+                       std::initializer_list<std::uint64_t> fields) {
+  if (out_ == nullptr) {
+    return;
+  }
+  // Formatted on the stack: a played point costs no allocation.
+  std::array<char, 128> line{};
+  char* const end = line.data() + line.size();
+  char* next = std::to_chars(line.data(), end,
+                             std::chrono::duration_cast<std::chrono::microseconds>(at).count())
+                   .ptr;
+  *next++ = ',';
+  next = event.copy(next, event.size()) + next;
+  std::size_t written = 0;
+  for (const std::uint64_t field : fields) {
+    *next++ = ',';
+    next = std::to_chars(next, end, field).ptr;
+    ++written;
+  }
+  for (; written < kFieldCount; ++written) {
+    *next++ = ',';
+  }
+  *next++ = '\n';
+  try {
+    out_->write(line.data(), next - line.data());
+  } catch (const std::ios_base::failure&) {
+    out_ = nullptr;
+  }
+}
+
+}  // namespace simboard

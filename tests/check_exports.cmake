@@ -1,0 +1,20 @@
+# cmake -DNM=<nm> -DLIBRARY=<file> -DEXPECTED=<name>,<name>,... -P check_exports.cmake
+# Fails unless the shared library defines exactly the listed dynamic symbols, no more, no fewer.
+execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE listing
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${NM} could not read ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(exported "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "([^ ]+)$")
+    list(APPEND exported "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+string(REPLACE "," ";" expected "${EXPECTED}")
+list(SORT exported)
+list(SORT expected)
+if(NOT exported STREQUAL expected)
+  message(FATAL_ERROR "${LIBRARY} exports\n  ${exported}\nbut should export exactly\n  ${expected}")
+endif()

@@ -1,0 +1,314 @@
+#include "main_unit.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "form_test.h"
+#include "pulse_code.h"
+
+namespace gui_test {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+
+class MainUnitTest : public FormTest {
+ protected:
+  // What a handler can change, one line per item, so that two ways of toggling can be compared.
+  [[nodiscard]] std::vector<std::string> Observe() const {
+    const auto flag = [](const char* name, bool value) {
+      return std::string(name) + (value ? "=1" : "=0");
+    };
+    std::vector<std::string> seen = {
+        flag("GoCheck", Find<QCheckBox>("GoCheck").isChecked()),
+        flag("StartStopCheck", Find<QCheckBox>("StartStopCheck").isChecked()),
+        "StartStopLabel=" + Find<QLabel>("StartStopLabel").text().toStdString(),
+        flag("ActiveEdit.enabled", Find<QLineEdit>("ActiveEdit").isEnabled()),
+        flag("InactiveEdit.enabled", Find<QLineEdit>("InactiveEdit").isEnabled()),
+        flag("GenTime", Find<QTimer>("GenTime").isActive()),
+        flag("StartStopTime", Find<QTimer>("StartStopTime").isActive()),
+        "LogMemo=" + Find<QPlainTextEdit>("LogMemo").toPlainText().toStdString()};
+    for (const std::string& call : devices.CallsBesidesQueue()) {
+      seen.push_back(call);
+    }
+    return seen;
+  }
+};
+
+TEST_F(MainUnitTest, ComponentsAreNamedPlacedAndFilledAsTheFormDescribes) {
+  struct Row {
+    const char* name = nullptr;
+    const char* className = nullptr;
+    const char* parentName = nullptr;  // empty: the window itself
+    QRect geometry;
+    const char* textProperty = nullptr;  // none: the component shows no text
+    const char* text = nullptr;
+  };
+  const Row rows[] = {
+      {"Panel1", "QFrame", "", {0, 0, 256, 80}, nullptr, nullptr},
+      {"GoCheck", "QCheckBox", "Panel1", {8, 8, 240, 16}, "text", "&Continuous"},
+      {"StartStopCheck", "QCheckBox", "Panel1", {8, 32, 192, 16}, "text", "&Start && Stop"},
+      {"StartStopLabel", "QLabel", "Panel1", {208, 32, 40, 16}, "text", ""},
+      {"ActiveEdit", "QLineEdit", "Panel1", {8, 48, 48, 21}, "text", "120"},
+      {"Label1", "QLabel", "Panel1", {56, 48, 64, 21}, "text", "s &Active"},
+      {"InactiveEdit", "QLineEdit", "Panel1", {120, 48, 48, 21}, "text", "5"},
+      {"Label2", "QLabel", "Panel1", {168, 48, 64, 21}, "text", "s &Inactive"},
+      {"LogMemo", "QPlainTextEdit", "", {0, 80, 256, 176}, "plainText", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QWidget& widget = Find<QWidget>(row.name);
+    EXPECT_STREQ(widget.metaObject()->className(), row.className);
+    const QWidget* parent = widget.parentWidget();
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(parent == form.get() ? "" : parent->objectName().toStdString(), row.parentName);
+    EXPECT_EQ(widget.geometry(), row.geometry);
+    EXPECT_TRUE(widget.isVisible());
+    EXPECT_TRUE(widget.isEnabled());
+    if (row.textProperty != nullptr) {
+      EXPECT_EQ(widget.property(row.textProperty).toString().toStdString(), row.text);
+    }
+  }
+  EXPECT_FALSE(Find<QCheckBox>("GoCheck").isChecked());
+  EXPECT_FALSE(Find<QCheckBox>("StartStopCheck").isChecked());
+}
+
+TEST_F(MainUnitTest, WindowAndComponentSettingsAreThoseOfTheForm) {
+  EXPECT_EQ(form->windowTitle(), "Brellix Test");
+  EXPECT_EQ(form->size(), QSize(256, 256));
+  EXPECT_EQ(form->font().family(), "MS Sans Serif");
+  EXPECT_EQ(form->font().pointSize(), 8);
+  const QPoint screenCentre = form->screen()->geometry().center();
+  EXPECT_LE((form->geometry().center() - screenCentre).manhattanLength(), 1);
+
+  EXPECT_EQ(Find<QFrame>("Panel1").frameShape(), QFrame::NoFrame);
+  EXPECT_EQ(Find<QLabel>("StartStopLabel").alignment(), Qt::AlignHCenter | Qt::AlignTop);
+  EXPECT_EQ(Find<QLabel>("Label1").alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+  EXPECT_EQ(Find<QLabel>("Label2").alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+  EXPECT_EQ(Find<QLabel>("Label1").buddy(), &Find<QLineEdit>("ActiveEdit"));
+  EXPECT_EQ(Find<QLabel>("Label2").buddy(), &Find<QLineEdit>("InactiveEdit"));
+
+  const auto& logMemo = Find<QPlainTextEdit>("LogMemo");
+  EXPECT_EQ(logMemo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(logMemo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(logMemo.lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_FALSE(logMemo.isReadOnly());
+
+  struct TimerRow {
+    const char* name;
+    int interval;
+  };
+  for (const TimerRow& row : {TimerRow{"GenTime", 15}, TimerRow{"StartStopTime", 1000}}) {
+    SCOPED_TRACE(row.name);
+    const auto& timer = Find<QTimer>(row.name);
+    EXPECT_EQ(timer.parent(), form.get());
+    EXPECT_EQ(timer.interval(), row.interval);
+    EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
+    EXPECT_FALSE(timer.isSingleShot());
+    EXPECT_FALSE(timer.isActive());
+  }
+}
+
+TEST_F(MainUnitTest, BoxesAnchoredRightAndTheLogFollowTheWindowsSize) {
+  form->resize(400, 300);
+  EXPECT_EQ(Find<QFrame>("Panel1").geometry(), QRect(0, 0, 400, 80));
+  EXPECT_EQ(Find<QCheckBox>("GoCheck").geometry(), QRect(8, 8, 384, 16));
+  EXPECT_EQ(Find<QCheckBox>("StartStopCheck").geometry(), QRect(8, 32, 336, 16));
+  EXPECT_EQ(Find<QLabel>("StartStopLabel").geometry(), QRect(208, 32, 40, 16));
+  EXPECT_EQ(Find<QLineEdit>("InactiveEdit").geometry(), QRect(120, 48, 48, 21));
+  EXPECT_EQ(Find<QPlainTextEdit>("LogMemo").geometry(), QRect(0, 80, 400, 220));
+
+  form->resize(256, 256);
+  EXPECT_EQ(Find<QCheckBox>("GoCheck").geometry(), QRect(8, 8, 240, 16));
+  EXPECT_EQ(Find<QCheckBox>("StartStopCheck").geometry(), QRect(8, 32, 192, 16));
+  EXPECT_EQ(Find<QPlainTextEdit>("LogMemo").geometry(), QRect(0, 80, 256, 176));
+}
+
+TEST_F(MainUnitTest, TabGoesThroughThePanelsControlsThenTheLog) {
+  Find<QCheckBox>("GoCheck").setFocus();
+  std::vector<std::string> order;
+  for (int i = 0; i < 5; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order.push_back(QApplication::focusWidget()->objectName().toStdString());
+  }
+  EXPECT_THAT(order,
+              ElementsAre("StartStopCheck", "ActiveEdit", "InactiveEdit", "LogMemo", "GoCheck"));
+}
+
+TEST_F(MainUnitTest, AltKeyTogglesABoxExactlyAsAClickDoes) {
+  struct Row {
+    const char* box;
+    Qt::Key key;
+  };
+  for (const Row& row : {Row{"GoCheck", Qt::Key_C}, Row{"StartStopCheck", Qt::Key_S}}) {
+    SCOPED_TRACE(row.box);
+    const std::vector<std::string> initial = Observe();
+    auto& box = Find<QCheckBox>(row.box);
+
+    QTest::keyClick(form.get(), row.key, Qt::AltModifier);
+    QTRY_VERIFY(box.isChecked());  // a mnemonic clicks about 100 ms later
+    const std::vector<std::string> setByKey = Observe();
+    QTest::keyClick(form.get(), row.key, Qt::AltModifier);
+    QTRY_VERIFY(!box.isChecked());
+    const std::vector<std::string> clearedByKey = Observe();
+    devices.calls.clear();
+
+    Click(box);
+    ASSERT_TRUE(box.isChecked());
+    const std::vector<std::string> setByClick = Observe();
+    Click(box);
+    ASSERT_FALSE(box.isChecked());
+    const std::vector<std::string> clearedByClick = Observe();
+    devices.calls.clear();
+
+    EXPECT_NE(setByKey, initial);  // the handler ran
+    EXPECT_EQ(setByKey, setByClick);
+    EXPECT_EQ(clearedByKey, clearedByClick);
+  }
+}
+
+TEST_F(MainUnitTest, SwitchingContinuousOnAndOffDrivesTheBoard) {
+  auto& goCheck = Find<QCheckBox>("GoCheck");
+  Click(goCheck);
+  EXPECT_THAT(devices.CallsBesidesQueue(), ElementsAreArray(kStartCalls));
+  EXPECT_TRUE(Find<QTimer>("GenTime").isActive());
+  devices.calls.clear();
+  Click(goCheck);
+  EXPECT_THAT(devices.CallsBesidesQueue(), ElementsAreArray(kStopCalls));
+  EXPECT_FALSE(Find<QTimer>("GenTime").isActive());
+}
+
+TEST_F(MainUnitTest, AltKeyOfALabelMovesTheFocusToItsEdit) {
+  struct Row {
+    Qt::Key key;
+    const char* edit;
+  };
+  for (const Row& row : {Row{Qt::Key_A, "ActiveEdit"}, Row{Qt::Key_I, "InactiveEdit"}}) {
+    SCOPED_TRACE(row.edit);
+    Find<QCheckBox>("GoCheck").setFocus();
+    QTest::keyClick(form.get(), row.key, Qt::AltModifier);
+    QTRY_VERIFY(Find<QLineEdit>(row.edit).hasFocus());
+  }
+  EXPECT_FALSE(Find<QCheckBox>("GoCheck").isChecked());
+  EXPECT_FALSE(Find<QCheckBox>("StartStopCheck").isChecked());
+}
+
+TEST_F(MainUnitTest, GenTimeTicksTopUpTheEnginesQueue) {
+  devices.queueResults = {kTervoxOk, kTervoxOk, kTervoxOk};
+  Find<QCheckBox>("GoCheck").setChecked(true);
+  QTRY_COMPARE(devices.queuedCodes.size(), std::size_t{3});
+  EXPECT_THAT(devices.queuedCodes, ElementsAre(PulseCode(1), PulseCode(2), PulseCode(3)));
+  // Later ticks offer the next point again while the queue stays full.
+  QTRY_VERIFY(devices.calls.size() - devices.CallsBesidesQueue().size() >= 6);
+}
+
+TEST_F(MainUnitTest, StartStopTimeTicksCountDownAndStartGeneration) {
+  Find<QLineEdit>("InactiveEdit").setText("1");
+  Click(Find<QCheckBox>("StartStopCheck"));
+  EXPECT_EQ(Find<QLabel>("StartStopLabel").text(), "1");
+  // The real one-second tick: the phase turns active and the count restarts at the active length.
+  QTRY_VERIFY_WITH_TIMEOUT(Find<QCheckBox>("GoCheck").isChecked(), 3000);
+  EXPECT_EQ(Find<QLabel>("StartStopLabel").text(), "120");
+  EXPECT_THAT(devices.CallsBesidesQueue(), ElementsAreArray(kStartCalls));
+}
+
+TEST_F(MainUnitTest, ABoardFailureIsOneLineInTheLogPane) {
+  devices.resolveResult = kNoDeviceIndex;
+  devices.lastOsError = 19;
+  Click(Find<QCheckBox>("GoCheck"));
+  EXPECT_FALSE(Find<QCheckBox>("GoCheck").isChecked());
+  EXPECT_EQ(Find<QPlainTextEdit>("LogMemo").toPlainText(), "Error 19 using diOnly.");
+  EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(MainUnitTest, ClosingWithContinuousSetStopsTheEngineAndZeroesTheChannels) {
+  Find<QCheckBox>("GoCheck").setChecked(true);
+  devices.calls.clear();
+  EXPECT_EQ(RunUntilClosed([this] { form->close(); }), 0);
+  form.reset();  // main destroys the window once its loop has ended
+  EXPECT_THAT(devices.CallsBesidesQueue(), ElementsAreArray(kStopCalls));
+  EXPECT_EQ(devices.calls.back(), kStopCalls.back());
+}
+
+TEST_F(MainUnitTest, ClosingWithContinuousClearCallsNothingOutside) {
+  enum class Before { kNothing, kOnAndOff, kQueueError };
+  struct Row {
+    const char* name;
+    Before before;
+  };
+  const Row rows[] = {{"never switched on", Before::kNothing},
+                      {"switched on and off", Before::kOnAndOff},
+                      {"cleared by a queue error", Before::kQueueError}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShowNewForm();
+    auto& goCheck = Find<QCheckBox>("GoCheck");
+    if (row.before == Before::kOnAndOff) {
+      goCheck.setChecked(true);
+      goCheck.setChecked(false);
+    } else if (row.before == Before::kQueueError) {
+      devices.queueResults = {5};
+      goCheck.setChecked(true);
+      QTRY_VERIFY(!goCheck.isChecked());
+    }
+    devices.calls.clear();
+    EXPECT_EQ(RunUntilClosed([this] { form->close(); }), 0);
+    form.reset();
+    EXPECT_THAT(devices.calls, IsEmpty());
+  }
+}
+
+TEST_F(MainUnitTest, ABadLengthShowsTheErrorBoxOnceAndTheProgramGoesOn) {
+  struct Row {
+    const char* edit;
+    const char* text;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"ActiveEdit", "abc", "'abc' is not a valid integer value."},
+      {"InactiveEdit", "0", "'0' is not a valid number of seconds."},
+      {"InactiveEdit", "5 ", "'5 ' is not a valid integer value."},
+  };
+  auto& startStopCheck = Find<QCheckBox>("StartStopCheck");
+  auto& activeEdit = Find<QLineEdit>("ActiveEdit");
+  auto& inactiveEdit = Find<QLineEdit>("InactiveEdit");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    activeEdit.setText("120");
+    inactiveEdit.setText("5");
+    Find<QLineEdit>(row.edit).setText(row.text);
+    errors.clear();
+
+    Click(startStopCheck);
+    EXPECT_THAT(errors, ElementsAre(ShownError{"Brellix", row.message}));
+    EXPECT_TRUE(startStopCheck.isChecked());
+    EXPECT_FALSE(activeEdit.isEnabled());
+    EXPECT_FALSE(inactiveEdit.isEnabled());
+    EXPECT_FALSE(Find<QTimer>("StartStopTime").isActive());
+    EXPECT_EQ(Find<QLabel>("StartStopLabel").text(), "");
+
+    Click(startStopCheck);
+    EXPECT_FALSE(startStopCheck.isChecked());
+    EXPECT_TRUE(activeEdit.isEnabled());
+    EXPECT_TRUE(inactiveEdit.isEnabled());
+    EXPECT_EQ(errors.size(), 1U);
+  }
+  EXPECT_THAT(devices.calls, IsEmpty());
+}
+
+}  // namespace
+}  // namespace gui_test
