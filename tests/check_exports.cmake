@@ -1,9 +1,21 @@
-# cmake -DNM=<nm> -DLIBRARY=<file> -DEXPECTED=<name>,<name>,... -P check_exports.cmake
-# Fails unless the shared library defines exactly the listed dynamic symbols, no more, no fewer.
-execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE listing
-                RESULT_VARIABLE result)
+# cmake (-DNM=<nm> | -DOBJDUMP=<objdump>) -DLIBRARY=<file> -DEXPECTED=<name>,<name>,...
+#       -P check_exports.cmake
+# Fails unless the shared library exports exactly the listed names, no more, no fewer: the
+# defined dynamic symbols of an ELF library (nm), or the export table of a DLL (objdump).
+if(OBJDUMP)
+  execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}" OUTPUT_VARIABLE listing
+                  RESULT_VARIABLE result)
+  set(tool "${OBJDUMP}")
+  # The names follow the table's heading, one "\t[ <n>] <name>" a line, up to an empty line.
+  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t[^\n]*\n)*" listing "${listing}")
+  string(REGEX REPLACE "\\[Ordinal/Name Pointer\\] Table\n" "" listing "${listing}")
+else()
+  execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE listing
+                  RESULT_VARIABLE result)
+  set(tool "${NM}")
+endif()
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${NM} could not read ${LIBRARY}")
+  message(FATAL_ERROR "${tool} could not read ${LIBRARY}")
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
 set(exported "")

@@ -1,19 +1,23 @@
-// The drop-in contract of the two simulated libraries: the built files, loaded by path as the
+// The drop-in contract of the two simulated libraries: the built files, loaded by full path as the
 // program's loader would load the vendor's, export exactly their own calls and answer them from
 // one board that both share.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "device_calls.h"
+#include "last_os_error.h"
+#include "process_environment.h"
 #include "simulated_board.h"
 
 namespace {
@@ -22,9 +26,70 @@ constexpr const char* kAiousbCalls[] = {"AIOUSB_ReloadDeviceLinks", "ResolveDevi
                                         "DACMultiDirect", "DACSetBoardRange"};
 constexpr const char* kTervoxCalls[] = {"Tervox_Start", "Tervox_QueueMulti", "Tervox_Stop"};
 
+#if defined(_WIN32)
+// The folder of this test program, where the build puts the libraries as it puts them beside the
+// tool, with its trailing separator.
+std::wstring ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);  // truncated: try a longer buffer
+  }
+  return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+// The library and what it needs are looked for in its own folder and in System32 only: never in
+// the current directory, nor on PATH.
 class LoadedLibrary {
  public:
-  explicit LoadedLibrary(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
+  explicit LoadedLibrary(const wchar_t* fileName)
+      : handle_(LoadLibraryExW((ProgramFolder() + fileName).c_str(), nullptr,
+                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32)),
+        error_(handle_ == nullptr ? GetLastError() : 0) {}
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+  LoadedLibrary(LoadedLibrary&&) = delete;
+  LoadedLibrary& operator=(LoadedLibrary&&) = delete;
+  ~LoadedLibrary() {
+    if (handle_ != nullptr) {
+      FreeLibrary(handle_);
+    }
+  }
+
+  [[nodiscard]] bool Loaded() const { return handle_ != nullptr; }
+  [[nodiscard]] std::string Error() const {
+    return "LoadLibraryExW error " + std::to_string(error_);
+  }
+  [[nodiscard]] bool Has(const char* name) const {
+    return GetProcAddress(handle_, name) != nullptr;
+  }
+  // The function `name`, typed as the seam declares it. FARPROC goes through the generic function
+  // pointer type, which converts to any other without a warning.
+  template <auto& Declared>
+  [[nodiscard]] auto* Call(const char* name) const {
+    return reinterpret_cast<decltype(&Declared)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(handle_, name)));
+  }
+
+ private:
+  HMODULE handle_;
+  DWORD error_;
+};
+
+const wchar_t* const kAiousbLibrary = L"AIOUSB.dll";
+const wchar_t* const kTervoxLibrary = L"Tervox.dll";
+#else
+class LoadedLibrary {
+ public:
+  explicit LoadedLibrary(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
+    if (handle_ == nullptr) {
+      error_ = dlerror();
+    }
+  }
   LoadedLibrary(const LoadedLibrary&) = delete;
   LoadedLibrary& operator=(const LoadedLibrary&) = delete;
   LoadedLibrary(LoadedLibrary&&) = delete;
@@ -36,47 +101,52 @@ class LoadedLibrary {
   }
 
   [[nodiscard]] bool Loaded() const { return handle_ != nullptr; }
-  [[nodiscard]] void* Find(const char* name) const { return dlsym(handle_, name); }
+  [[nodiscard]] const std::string& Error() const { return error_; }
+  [[nodiscard]] bool Has(const char* name) const { return dlsym(handle_, name) != nullptr; }
   // The function `name`, typed as the seam declares it.
   template <auto& Declared>
   [[nodiscard]] auto* Call(const char* name) const {
-    return reinterpret_cast<decltype(&Declared)>(Find(name));
+    return reinterpret_cast<decltype(&Declared)>(dlsym(handle_, name));
   }
 
  private:
   void* handle_;
+  std::string error_;
 };
+
+const char* const kAiousbLibrary = AIOUSB_LIBRARY;
+const char* const kTervoxLibrary = TERVOX_LIBRARY;
+#endif
 
 class SimboardLibrariesTest : public testing::Test {
  protected:
   void SetUp() override {
     // Each test runs in a process of its own, so these settings reach a board made afresh.
-    setenv("SIMBOARD_ABSENT", "0", 1);
-    unsetenv("SIMBOARD_FAIL_START");
-    unsetenv("SIMBOARD_FAIL_STOP");
-    unsetenv("SIMBOARD_FAIL_QUEUE");
-    unsetenv("SIMBOARD_TRACE");
+    fakes::SetEnvironment("SIMBOARD_ABSENT", "0");
+    fakes::ClearEnvironment("SIMBOARD_FAIL_START");
+    fakes::ClearEnvironment("SIMBOARD_FAIL_STOP");
+    fakes::ClearEnvironment("SIMBOARD_FAIL_QUEUE");
+    fakes::ClearEnvironment("SIMBOARD_TRACE");
+    ASSERT_TRUE(aiousb.Loaded()) << aiousb.Error();
+    ASSERT_TRUE(tervox.Loaded()) << tervox.Error();
   }
 
-  LoadedLibrary aiousb{AIOUSB_LIBRARY};
-  LoadedLibrary tervox{TERVOX_LIBRARY};
+  LoadedLibrary aiousb{kAiousbLibrary};
+  LoadedLibrary tervox{kTervoxLibrary};
 };
 
 TEST_F(SimboardLibrariesTest, EachLibraryExportsItsOwnCallsOnly) {
-  ASSERT_TRUE(aiousb.Loaded()) << dlerror();
-  ASSERT_TRUE(tervox.Loaded()) << dlerror();
   for (const char* name : kAiousbCalls) {
-    EXPECT_NE(aiousb.Find(name), nullptr) << name;
-    EXPECT_EQ(tervox.Find(name), nullptr) << name;
+    EXPECT_TRUE(aiousb.Has(name)) << name;
+    EXPECT_FALSE(tervox.Has(name)) << name;
   }
   for (const char* name : kTervoxCalls) {
-    EXPECT_NE(tervox.Find(name), nullptr) << name;
-    EXPECT_EQ(aiousb.Find(name), nullptr) << name;
+    EXPECT_TRUE(tervox.Has(name)) << name;
+    EXPECT_FALSE(aiousb.Has(name)) << name;
   }
 }
 
 TEST_F(SimboardLibrariesTest, BothLibrariesAnswerFromOneBoard) {
-  ASSERT_TRUE(aiousb.Loaded() && tervox.Loaded()) << dlerror();
   auto* reload = aiousb.Call<AIOUSB_ReloadDeviceLinks>("AIOUSB_ReloadDeviceLinks");
   auto* resolve = aiousb.Call<ResolveDeviceIndex>("ResolveDeviceIndex");
   auto* start = tervox.Call<Tervox_Start>("Tervox_Start");
@@ -87,14 +157,14 @@ TEST_F(SimboardLibrariesTest, BothLibrariesAnswerFromOneBoard) {
   EXPECT_EQ(resolve(diOnly), simboard::kBoardIndex);
 
   // Unplugged as AIOUSB sees it: the wave engine finds no board either.
-  setenv("SIMBOARD_ABSENT", "1", 1);
+  fakes::SetEnvironment("SIMBOARD_ABSENT", "1");
   reload();
-  errno = 0;
+  os_error::SetLast(0);
   EXPECT_EQ(resolve(diOnly), kNoDeviceIndex);
-  EXPECT_EQ(errno, ENODEV);
+  EXPECT_EQ(os_error::Last(), os_error::NoDevice());
   EXPECT_EQ(start(0, 2.5, 25), simboard::kErrorInvalidHandle);
 
-  setenv("SIMBOARD_ABSENT", "0", 1);
+  fakes::SetEnvironment("SIMBOARD_ABSENT", "0");
   reload();
   ASSERT_EQ(resolve(diOnly), simboard::kBoardIndex);
   ASSERT_EQ(start(0, 2.5, 25), kTervoxOk);
@@ -102,6 +172,12 @@ TEST_F(SimboardLibrariesTest, BothLibrariesAnswerFromOneBoard) {
   EXPECT_EQ(queue(0, point, 3), kTervoxOk);
   EXPECT_EQ(stop(0), kTervoxOk);
   EXPECT_EQ(stop(0), simboard::kErrorNotRunning);
+}
+
+// A file of this build's own, so that builds running side by side never share one. A death test
+// run as a new process of its own (as on Windows) finds the same name.
+std::string TracePath(const char* name) {
+  return std::string(TRACE_DIRECTORY) + "/" + name;
 }
 
 std::vector<std::string> EventsOf(const std::string& path) {
@@ -113,11 +189,10 @@ std::vector<std::string> EventsOf(const std::string& path) {
   return events;
 }
 
-TEST_F(SimboardLibrariesTest, WritesTheTraceToTheFileNamedAndFlushesItAtStopAndAtTheEnd) {
-  const std::string path = testing::TempDir() + "simboard_trace_" + std::to_string(getpid());
+TEST_F(SimboardLibrariesTest, WritesTheTraceToTheFileNamedAndFlushesItAtStop) {
+  const std::string path = TracePath("simboard_trace_at_stop");
   std::remove(path.c_str());
-  setenv("SIMBOARD_TRACE", path.c_str(), 1);
-  ASSERT_TRUE(aiousb.Loaded() && tervox.Loaded()) << dlerror();
+  fakes::SetEnvironment("SIMBOARD_TRACE", path.c_str());
   auto* range = aiousb.Call<DACSetBoardRange>("DACSetBoardRange");
   auto* start = tervox.Call<Tervox_Start>("Tervox_Start");
   auto* queue = tervox.Call<Tervox_QueueMulti>("Tervox_QueueMulti");
@@ -130,20 +205,34 @@ TEST_F(SimboardLibrariesTest, WritesTheTraceToTheFileNamedAndFlushesItAtStopAndA
   ASSERT_EQ(queue(0, point, 3), kTervoxOk);
   ASSERT_EQ(queue(0, point, 3), kTervoxOk);
   ASSERT_EQ(stop(0), kTervoxOk);
-  const std::vector<std::string> stopped = {"range,1,,", "start,10000000,4,", "point,1,2,3",
-                                            "stop,,,"};
-  EXPECT_EQ(EventsOf(path), stopped);
+  EXPECT_EQ(EventsOf(path),
+            (std::vector<std::string>{"range,1,,", "start,10000000,4,", "point,1,2,3", "stop,,,"}));
+  std::remove(path.c_str());
+}
 
-  // A process that ends without a stop still leaves every line behind.
-  EXPECT_EXIT(
-      {
-        range(0, 2);
-        std::exit(0);
-      },
-      testing::ExitedWithCode(0), "");
-  std::vector<std::string> ended = stopped;
-  ended.emplace_back("range,2,,");
-  EXPECT_EQ(EventsOf(path), ended);
+// Traces a range, a start and a point played, and ends the process without a stop.
+[[noreturn]] void TraceAndEndWithoutStop(const LoadedLibrary& aiousb, const LoadedLibrary& tervox,
+                                         const std::string& path) {
+  fakes::SetEnvironment("SIMBOARD_TRACE", path.c_str());
+  auto* range = aiousb.Call<DACSetBoardRange>("DACSetBoardRange");
+  auto* start = tervox.Call<Tervox_Start>("Tervox_Start");
+  auto* queue = tervox.Call<Tervox_QueueMulti>("Tervox_QueueMulti");
+  const ChannelValue point[3] = {{0, 1}, {1, 2}, {2, 3}};
+  range(0, 1);
+  start(0, 10000.0, 4);
+  queue(0, point, 3);
+  queue(0, point, 3);  // plays the first point, due when it was queued
+  range(0, 2);
+  std::exit(0);
+}
+
+TEST_F(SimboardLibrariesTest, AProcessThatEndsWithoutAStopStillLeavesEveryLineBehind) {
+  const std::string path = TracePath("simboard_trace_at_exit");
+  std::remove(path.c_str());
+  // The board is made and used in the ending process alone, wherever the test itself runs.
+  EXPECT_EXIT(TraceAndEndWithoutStop(aiousb, tervox, path), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(EventsOf(path), (std::vector<std::string>{"range,1,,", "start,10000000,4,",
+                                                      "point,1,2,3", "range,2,,"}));
   std::remove(path.c_str());
 }
 
