@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick python3
 )
 if [ "$#" -gt 0 ]; then
   packages+=("$@")

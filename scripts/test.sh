@@ -15,3 +15,4 @@ for preset in dev asan; do
   cmake --build --preset "$preset" --parallel "$jobs"
   ctest --preset "$preset" --parallel "$jobs"
 done
+bash scripts/fuzz.sh  # the integer conversion fuzzed against a reference, for a bounded time

@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the real brellix-test program.
+
+Each case starts a private Xvfb display (no window manager), runs the program on it with the
+simulated board beside it, presses keys with xdotool and reads the board's trace (SIMBOARD_TRACE)
+as its oscilloscope. The program runs on a real clock, so every wait polls with a deadline.
+
+usage: brellix_e2e.py --program PATH --xvfb PATH --xdotool PATH --import PATH CASE
+"""
+
+import argparse
+import contextlib
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+
+# Bounds on each wait; the program and its display come up in well under a second unsanitised.
+WINDOW_TIMEOUT_S = 10.0
+POLL_TIMEOUT_S = 10.0
+EXIT_TIMEOUT_S = 10.0
+POLL_INTERVAL_S = 0.05
+
+WINDOW_CAPTION = "Brellix Test"
+# The engine's start as the program asks for it: a point every 2500 us, a queue of 25 points.
+START_FIELDS = ("2500", "25")
+# Enough played points to have seen the pulse train through more than one cycle of heights.
+ENOUGH_POINTS = 40
+# The n-th queue call after the start fails; by then the first ticks have queued points.
+FAILING_QUEUE_CALL = 100
+INJECTED_QUEUE_ERROR = 31
+
+BASELINE = 32768
+# Pulse heights by step mod 16 (odd steps); every even step is the mid-scale baseline.
+PULSE_BY_STEP = {1: 49151, 3: 51551, 5: 57343, 7: 63136, 9: 65535, 11: 63136, 13: 57343, 15: 51551}
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def pulse_code(step):
+    return PULSE_BY_STEP.get(step % 16, BASELINE)
+
+
+@dataclass(frozen=True)
+class Event:
+    t_us: int
+    name: str
+    fields: tuple
+
+    def __str__(self):
+        return ",".join((str(self.t_us), self.name) + self.fields)
+
+
+def read_trace(path):
+    """The complete lines of the trace so far (the board flushes it in blocks and at every stop)."""
+    try:
+        with open(path, encoding="ascii") as trace:
+            text = trace.read()
+    except FileNotFoundError:
+        return []
+    events = []
+    for line in text.splitlines(keepends=True):
+        if not line.endswith("\n"):
+            break
+        t_us, name, *fields = line.rstrip("\n").split(",")
+        expect(len(fields) == 3, f"malformed trace line {line!r}")
+        events.append(Event(int(t_us), name, tuple(fields)))
+    return events
+
+
+def show(events):
+    return "\n".join(f"  {event}" for event in events)
+
+
+def wait_until(condition, what, timeout_s=POLL_TIMEOUT_S, alive=None):
+    deadline = time.monotonic() + timeout_s
+    while True:
+        result = condition()
+        if result:
+            return result
+        if alive is not None:
+            alive()
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout_s:g} s waiting for {what}")
+        time.sleep(POLL_INTERVAL_S)
+
+
+@contextlib.contextmanager
+def private_display(xvfb, workdir):
+    """Xvfb on a display number it picks itself, so parallel runs never collide."""
+    read_end, write_end = os.pipe()
+    log = open(os.path.join(workdir, "xvfb.log"), "wb")
+    server = subprocess.Popen(
+        [xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "640x480x24"],
+        pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    os.close(write_end)
+    try:
+        number = b""
+        deadline = time.monotonic() + WINDOW_TIMEOUT_S
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                log.flush()
+                with open(log.name, encoding="utf-8", errors="replace") as printed:
+                    raise Failure("Xvfb reported no display number:\n" + printed.read())
+            number += chunk
+        yield ":" + number.decode().strip()
+    finally:
+        os.close(read_end)
+        server.terminate()
+        try:
+            server.wait(timeout=EXIT_TIMEOUT_S)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+        log.close()
+
+
+class Program:
+    """The brellix-test process on the private display, with its trace and its window."""
+
+    def __init__(self, tools, display, workdir, settings):
+        self.tools = tools
+        self.trace_path = os.path.join(workdir, "board.trace")
+        self.output_path = os.path.join(workdir, "program.out")
+        env = {name: value for name, value in os.environ.items()
+               if not name.startswith("SIMBOARD_")}
+        env.update(settings)
+        # The test presets pick Qt's offscreen platform; this program must reach the X server.
+        env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=workdir,
+                   SIMBOARD_TRACE=self.trace_path)
+        # No session bus, as on a bench under Xvfb: the program stays off the desktop's bus, and
+        # libdbus does not try to launch one for the private display.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(workdir, "no-session-bus")
+        self.env = env
+        self.output = open(self.output_path, "wb")
+        self.process = subprocess.Popen([tools.program], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self.output, stderr=subprocess.STDOUT)
+        self.window = None
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.output.close()
+
+    def printed(self):
+        with open(self.output_path, encoding="utf-8", errors="replace") as output:
+            return output.read()
+
+    def check_alive(self):
+        code = self.process.poll()
+        expect(code is None, f"the program ended early with code {code}")
+
+    def xdotool(self, *arguments, timeout_s=WINDOW_TIMEOUT_S):
+        return subprocess.run([self.tools.xdotool, *arguments], env=self.env, check=True,
+                              capture_output=True, text=True, timeout=timeout_s).stdout
+
+    def wait_for_window(self):
+        try:
+            found = self.xdotool("search", "--sync", "--onlyvisible", "--name",
+                                 f"^{WINDOW_CAPTION}$")
+        except subprocess.TimeoutExpired:
+            raise Failure(f"no window captioned {WINDOW_CAPTION!r} within {WINDOW_TIMEOUT_S:g} s")
+        self.window = found.split()[0]
+        # Drawn and idle: the log pane painted, and empty as every run starts.
+        wait_until(lambda: self.log_pane_pixels() == "light", "the window to be painted",
+                   alive=self.check_alive)
+
+    def press(self, keys):
+        # Without a window manager, keys reach the window only once it holds the input focus.
+        self.xdotool("windowfocus", "--sync", self.window)
+        self.xdotool("key", keys)
+
+    def log_pane_pixels(self):
+        """'light' while the log pane shows no text, 'text' once dark text is drawn in it."""
+        image = subprocess.run([self.tools.import_, "-window", self.window, "-depth", "8", "ppm:-"],
+                               env=self.env, check=True, capture_output=True,
+                               timeout=WINDOW_TIMEOUT_S).stdout
+        magic, width, height, maxval = image.split(maxsplit=4)[:4]
+        expect(magic == b"P6" and maxval == b"255", "import gave no 8-bit PPM image")
+        width, height = int(width), int(height)
+        pixels = image[len(image) - 3 * width * height:]  # the rows follow the header directly
+        # Inside the pane's frame, clear of its scroll bars: the pane starts 80 px down.
+        darkest = 255
+        for y in range(84, height - 24):
+            row = pixels[3 * width * y:3 * width * (y + 1)]
+            for x in range(4, width - 24):
+                darkest = min(darkest, max(row[3 * x:3 * x + 3]))
+        if darkest >= 224:
+            return "light"
+        return "text" if darkest < 128 else "unclear"
+
+    def wait_for_log_line(self):
+        wait_until(lambda: self.log_pane_pixels() == "text", "a line in the log pane",
+                   alive=self.check_alive)
+
+    def wait_for_trace(self, condition, what):
+        return wait_until(lambda: condition(read_trace(self.trace_path)), what,
+                          alive=self.check_alive)
+
+    def terminate(self):
+        """SIGTERM, as a bench script ends the tool; returns the exit code."""
+        self.check_alive()
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            return self.process.wait(timeout=EXIT_TIMEOUT_S)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {EXIT_TIMEOUT_S:g} s of SIGTERM")
+
+    def trace(self):
+        return read_trace(self.trace_path)
+
+
+def expect_start_sequence(events):
+    """Channels 0 to 2 at code 0, range 1, then the engine's start, before anything else."""
+    head = [(event.name, event.fields) for event in events[:3]]
+    expect(head == [("direct", ("0", "0", "0")), ("range", ("1", "", "")),
+                    ("start", START_FIELDS + ("",))],
+           "expected direct 0,0,0, range 1 and start 2500,25 first, got:\n" + show(events[:3]))
+
+
+def expect_pulse_train(points):
+    """The codes from step 1 on (the smallest pulse first), the same on all three channels."""
+    for step, point in enumerate(points, start=1):
+        want = (str(pulse_code(step)),) * 3
+        expect(point.name == "point" and point.fields == want,
+               f"point {step} should be {','.join(want)}, got {point}")
+
+
+def expect_stopped_at_zero(tail):
+    expect([(event.name, event.fields) for event in tail] ==
+           [("stop", ("", "", "")), ("direct", ("0", "0", "0"))],
+           "expected a stop, then direct 0,0,0, and nothing after, got:\n" + show(tail))
+
+
+def points_played(events):
+    return sum(event.name == "point" for event in events)
+
+
+def continuous_plays_the_pulse_train(program):
+    program.press("alt+c")
+    program.wait_for_trace(lambda events: points_played(events) >= ENOUGH_POINTS,
+                           f"{ENOUGH_POINTS} points in the trace")
+    code = program.terminate()
+    expect(code == 0, f"the program ended with code {code} on SIGTERM")
+
+    events = program.trace()
+    expect(not [event for event in events if event.name == "underrun"],
+           "the engine ran dry:\n" + show([e for e in events if e.name == "underrun"]))
+    expect_start_sequence(events)
+    stop = next((i for i, event in enumerate(events) if event.name == "stop"), len(events))
+    expect_pulse_train(events[3:stop])
+    expect_stopped_at_zero(events[stop:])
+
+
+def no_board_starts_nothing(program):
+    program.press("alt+c")
+    program.wait_for_log_line()  # the failed look-up
+    code = program.terminate()
+    expect(code == 0, f"the program ended with code {code} on SIGTERM")
+    events = program.trace()
+    expect(not events, "nothing should reach an absent board, got:\n" + show(events))
+
+
+def queue_failure_stops_generation(program):
+    program.press("alt+c")
+    program.wait_for_trace(lambda events: any(event.name == "stop" for event in events),
+                           "the stop after the failing queue call")
+    program.wait_for_log_line()  # the queue error
+    code = program.terminate()
+    expect(code == 0, f"the program ended with code {code} on SIGTERM")
+
+    events = program.trace()
+    expect_start_sequence(events)
+    stop = next(i for i, event in enumerate(events) if event.name == "stop")
+    # Whether the engine kept up is the first case's concern; here only the codes matter.
+    points = [event for event in events[3:stop] if event.name != "underrun"]
+    expect(0 < len(points) < FAILING_QUEUE_CALL,
+           f"{len(points)} points played before call {FAILING_QUEUE_CALL} failed")
+    expect_pulse_train(points)
+    # Closing the window with generation already off adds nothing.
+    expect_stopped_at_zero(events[stop:])
+
+
+# Each case: the simulated board's settings, and the steps run once the window is up.
+CASES = {
+    "continuous_plays_the_pulse_train": ({}, continuous_plays_the_pulse_train),
+    "no_board_starts_nothing": ({"SIMBOARD_ABSENT": "1"}, no_board_starts_nothing),
+    "queue_failure_stops_generation": (
+        {"SIMBOARD_FAIL_QUEUE": f"{INJECTED_QUEUE_ERROR}@{FAILING_QUEUE_CALL}"},
+        queue_failure_stops_generation),
+}
+
+
+@dataclass(frozen=True)
+class Tools:
+    program: str
+    xvfb: str
+    xdotool: str
+    import_: str
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--xvfb", required=True)
+    parser.add_argument("--xdotool", required=True)
+    parser.add_argument("--import", dest="import_", required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    arguments = parser.parse_args()
+    tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_)
+    settings, steps = CASES[arguments.case]
+
+    with tempfile.TemporaryDirectory(prefix="brellix-e2e-") as workdir:
+        program = None
+        try:
+            with private_display(tools.xvfb, workdir) as display:
+                program = Program(tools, display, workdir, settings)
+                try:
+                    program.wait_for_window()
+                    steps(program)
+                finally:
+                    program.close()
+        except (Failure, subprocess.SubprocessError) as failure:
+            print(f"FAIL {arguments.case}: {failure}", file=sys.stderr)
+            if program is not None:
+                print("program output:\n" + program.printed(), file=sys.stderr)
+                events = program.trace()
+                print(f"trace ({len(events)} lines), first and last:\n" + show(events[:8]) +
+                      "\n  ...\n" + show(events[-8:]), file=sys.stderr)
+            return 1
+    print(f"PASS {arguments.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
