@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds everything with warnings as errors, and
 # runs every test with ctest: the development build, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, and last the toolkit-free
+# parts built for 64-bit Windows with their tests run under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +17,5 @@ for preset in dev asan; do
   ctest --preset "$preset" --parallel "$jobs"
 done
 bash scripts/fuzz.sh  # the integer conversion fuzzed against a reference, for a bounded time
+echo "== windows =="
+bash scripts/test-windows.sh  # the toolkit-free parts built for Windows, tested under wine
