@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format
   xvfb xauth xdotool imagemagick python3
+  valgrind
 )
 if [ "$#" -gt 0 ]; then
   packages+=("$@")
