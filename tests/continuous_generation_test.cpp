@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_controls.h"
+#include "fake_window.h"
 #include "scripted_device_library.h"
 
 namespace {
@@ -20,12 +21,10 @@ using ::testing::IsEmpty;
 
 constexpr std::uint32_t kBoard = 7;
 
-// The Continuous switch on fake controls and a scripted board; the box's click runs GoCheckClick.
-struct Rig {
-  Rig() {
-    devices.resolveResult = kBoard;
-    goCheck.OnClick([this] { generation.GoCheckClick(); });
-  }
+// The Continuous switch on the window's fake controls and a scripted board; the box's click runs
+// GoCheckClick.
+struct Rig : fakes::ScriptedBoard, fakes::FakeWindow {
+  Rig() : FakeWindow(devices) { devices.resolveResult = kBoard; }
 
   // Switches generation on and forgets the start sequence, so a test sees only what follows.
   void StartGeneration() {
@@ -33,12 +32,6 @@ struct Rig {
     ASSERT_TRUE(genTime.Enabled());
     devices.calls.clear();
   }
-
-  fakes::ScriptedDeviceLibrary devices;
-  fakes::FakeSwitch goCheck;
-  fakes::FakeTimer genTime;
-  fakes::FakeLog logMemo;
-  ContinuousGeneration generation{devices, goCheck, genTime, logMemo};
 };
 
 const std::string kStartReload = "AIOUSB_ReloadDeviceLinks()";

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "continuous_generation.h"
-#include "fake_controls.h"
+#include "fake_window.h"
 #include "scripted_device_library.h"
 #include "start_stop_cycle.h"
 
@@ -27,14 +27,12 @@ constexpr std::uint32_t kEarlierQueueError = 9;
 
 // The real Continuous switch and the real cycle on fake controls and a scripted board, with short
 // phases (1 s inactive, 2 s active) and a clock driven by hand.
-struct Rig {
-  Rig() {
+struct Rig : fakes::ScriptedBoard, fakes::FakeWindow {
+  Rig() : FakeWindow(devices, "2", "1") {
     devices.resolveResult = kBoard;
     // Tick 1 takes three points, tick 2 two, tick 3 one and then gets queueDefault: the full
     // queue's 21 unless a row makes the engine fail there.
     devices.queueResults = {0, 0, 0, kTervoxQueueFull, 0, 0, kTervoxQueueFull, 0};
-    goCheck.OnClick([this] { generation.GoCheckClick(); });
-    startStopCheck.OnClick([this] { cycle.StartStopCheckClick(); });
   }
 
   // Each simulated second runs its GenTime ticks, then the StartStopTime tick; a disabled timer's
@@ -47,20 +45,6 @@ struct Rig {
       cycle.StartStopTimeTimer();
     }
   }
-
-  fakes::ScriptedDeviceLibrary devices;
-  fakes::FakeSwitch goCheck;
-  fakes::FakeTimer genTime;
-  fakes::FakeLog logMemo;
-  ContinuousGeneration generation{devices, goCheck, genTime, logMemo};
-
-  fakes::FakeSwitch startStopCheck;
-  fakes::FakeTextField activeEdit{"2"};
-  fakes::FakeTextField inactiveEdit{"1"};
-  fakes::FakeCaption startStopLabel;
-  fakes::FakeTimer startStopTime;
-  StartStopCycle cycle{StartStopCycle::Controls{startStopCheck, goCheck, activeEdit, inactiveEdit,
-                                                startStopLabel, startStopTime}};
 };
 
 const std::string kReload = "AIOUSB_ReloadDeviceLinks()";

@@ -23,6 +23,7 @@
 #include "continuous_generation.h"
 #include "fake_clock.h"
 #include "fake_controls.h"
+#include "fake_window.h"
 #include "fault_injecting_device_library.h"
 #include "simulated_board.h"
 #include "simulated_device_library.h"
@@ -111,10 +112,7 @@ struct Figures {
 class Soak {
  public:
   Soak(const SoakCase& soakCase, std::uint32_t seed)
-      : case_(soakCase), seed_(seed), devices_(simulated_, soakCase.rates, seed) {
-    goCheck_.OnClick([this] { generation_.GoCheckClick(); });
-    startStopCheck_.OnClick([this] { cycle_.StartStopCheckClick(); });
-  }
+      : case_(soakCase), seed_(seed), devices_(simulated_, soakCase.rates, seed) {}
 
   // Runs the loop for `length` of simulated time; false, with a failure added, once a check fails.
   bool Run(Milliseconds length) {
@@ -167,7 +165,7 @@ class Soak {
 
   bool GenTimeTick() {
     ++figures_.genTicks;
-    generation_.GenTimeTimer();
+    window_.generation.GenTimeTimer();
     if (!AfterHandler("GenTime")) {
       return false;
     }
@@ -180,31 +178,32 @@ class Soak {
 
   bool StartStopTimeTick() {
     ++figures_.cycleTicks;
-    const bool wasActive = cycle_.ActivePhase();
-    const bool foundOff = wasActive && !goCheck_.Checked();
+    const bool wasActive = window_.cycle.ActivePhase();
+    const bool foundOff = wasActive && !window_.goCheck.Checked();
     const std::size_t faultsBefore = FaultCount();
-    cycle_.StartStopTimeTimer();
+    window_.cycle.StartStopTimeTimer();
     if (foundOff) {
       ++figures_.cyclesEndedByFault;
-      if (startStopCheck_.Checked() || startStopTime_.Enabled() || !startStopLabel_.text.empty() ||
-          !activeEdit_.enabled || !inactiveEdit_.enabled) {
+      if (window_.startStopCheck.Checked() || window_.startStopTime.Enabled() ||
+          !window_.startStopLabel.text.empty() || !window_.activeEdit.enabled ||
+          !window_.inactiveEdit.enabled) {
         return Fail("StartStopTime", "generation found off in the active phase left the cycle on");
       }
       userDue_ = Now() + kUserDelay;
       return AfterHandler("StartStopTime");
     }
-    if (!startStopCheck_.Checked()) {
+    if (!window_.startStopCheck.Checked()) {
       return Fail("StartStopTime", "the cycle ended with generation on");
     }
-    if (cycle_.ActivePhase() != wasActive) {
+    if (window_.cycle.ActivePhase() != wasActive) {
       if (Now() - phaseStart_ != PhaseLength(wasActive)) {
         return Fail("StartStopTime",
                     "a phase lasted " + std::to_string((Now() - phaseStart_).count()) + " ms");
       }
       phaseStart_ = Now();
-      if (cycle_.ActivePhase()) {
+      if (window_.cycle.ActivePhase()) {
         const bool startFailed = FaultCount() != faultsBefore;
-        if (goCheck_.Checked() == startFailed) {
+        if (window_.goCheck.Checked() == startFailed) {
           return Fail("StartStopTime", "GoCheck does not tell whether the start failed");
         }
         figures_.starts += startFailed ? 0 : 1;
@@ -213,19 +212,20 @@ class Soak {
       }
     }
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(
-        PhaseLength(cycle_.ActivePhase()) - (Now() - phaseStart_));
-    if (startStopLabel_.text != std::to_string(left.count())) {
-      return Fail("StartStopTime", "the label reads '" + startStopLabel_.text + "', not " +
+        PhaseLength(window_.cycle.ActivePhase()) - (Now() - phaseStart_));
+    if (window_.startStopLabel.text != std::to_string(left.count())) {
+      return Fail("StartStopTime", "the label reads '" + window_.startStopLabel.text + "', not " +
                                        std::to_string(left.count()));
     }
     return AfterHandler("StartStopTime");
   }
 
   bool UserSetsStartStop() {
-    startStopCheck_.Toggle();
+    window_.startStopCheck.Toggle();
     phaseStart_ = Now();
-    if (!startStopTime_.Enabled() || cycle_.ActivePhase() || activeEdit_.enabled ||
-        inactiveEdit_.enabled || startStopLabel_.text != std::to_string(case_.inactiveSeconds)) {
+    if (!window_.startStopTime.Enabled() || window_.cycle.ActivePhase() ||
+        window_.activeEdit.enabled || window_.inactiveEdit.enabled ||
+        window_.startStopLabel.text != std::to_string(case_.inactiveSeconds)) {
       return Fail("StartStopCheck", "the cycle did not start in its inactive phase");
     }
     return AfterHandler("StartStopCheck");
@@ -235,14 +235,14 @@ class Soak {
   bool AfterHandler(const char* handler) {
     genSchedule_.Follow(Now());
     cycleSchedule_.Follow(Now());
-    if (generation_.Busy()) {
+    if (window_.generation.Busy()) {
       return Fail(handler, "Busy is left set");
     }
     const bool running = board_.Running();
-    if (goCheck_.Checked() != running || genTime_.Enabled() != running) {
+    if (window_.goCheck.Checked() != running || window_.genTime.Enabled() != running) {
       return Fail(handler, std::string("engine ") + (running ? "runs" : "stopped") + ", GoCheck " +
-                               (goCheck_.Checked() ? "set" : "clear") + ", GenTime " +
-                               (genTime_.Enabled() ? "enabled" : "disabled"));
+                               (window_.goCheck.Checked() ? "set" : "clear") + ", GenTime " +
+                               (window_.genTime.Enabled() ? "enabled" : "disabled"));
     }
     const auto& outputs = board_.Outputs();
     if (!running && (outputs[0] != 0 || outputs[1] != 0 || outputs[2] != 0)) {
@@ -253,7 +253,7 @@ class Soak {
     }
     // Each injected fault owes exactly one line, in order, naming its call; nothing else is logged.
     const auto& faults = devices_.Faults();
-    const auto& lines = logMemo_.lines;
+    const auto& lines = window_.logMemo.lines;
     if (lines.size() != faults.size()) {
       return Fail(handler, std::to_string(faults.size()) + " faults injected and " +
                                std::to_string(lines.size()) + " lines logged");
@@ -282,21 +282,11 @@ class Soak {
   fakes::SimulatedDeviceLibrary simulated_{board_};
   fakes::FaultInjectingDeviceLibrary devices_;
 
-  fakes::FakeSwitch goCheck_;
-  fakes::FakeTimer genTime_;
-  fakes::FakeLog logMemo_;
-  ContinuousGeneration generation_{devices_, goCheck_, genTime_, logMemo_};
+  fakes::FakeWindow window_{devices_, std::to_string(case_.activeSeconds),
+                            std::to_string(case_.inactiveSeconds)};
 
-  fakes::FakeSwitch startStopCheck_;
-  fakes::FakeTextField activeEdit_{std::to_string(case_.activeSeconds)};
-  fakes::FakeTextField inactiveEdit_{std::to_string(case_.inactiveSeconds)};
-  fakes::FakeCaption startStopLabel_;
-  fakes::FakeTimer startStopTime_;
-  StartStopCycle cycle_{StartStopCycle::Controls{startStopCheck_, goCheck_, activeEdit_,
-                                                 inactiveEdit_, startStopLabel_, startStopTime_}};
-
-  TimerSchedule genSchedule_{genTime_, kGenInterval};
-  TimerSchedule cycleSchedule_{startStopTime_, kStartStopInterval};
+  TimerSchedule genSchedule_{window_.genTime, kGenInterval};
+  TimerSchedule cycleSchedule_{window_.startStopTime, kStartStopInterval};
   std::optional<Milliseconds> userDue_;
   Milliseconds phaseStart_{0};
   std::size_t linesSeen_ = 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "continuous_generation.h"
-#include "fake_controls.h"
+#include "fake_window.h"
 #include "scripted_device_library.h"
 #include "str_to_int.h"
 
@@ -23,12 +23,8 @@ constexpr std::uint32_t kBoard = 7;
 
 // The cycle on fake controls, with the real Continuous switch on a scripted board behind GoCheck.
 // Ticks are driven by hand, one call per second of simulated time.
-struct Rig {
-  Rig() {
-    devices.resolveResult = kBoard;
-    goCheck.OnClick([this] { generation.GoCheckClick(); });
-    startStopCheck.OnClick([this] { cycle.StartStopCheckClick(); });
-  }
+struct Rig : fakes::ScriptedBoard, fakes::FakeWindow {
+  Rig() : FakeWindow(devices) { devices.resolveResult = kBoard; }
 
   void Tick(int count = 1) {
     for (int i = 0; i < count; ++i) {
@@ -38,20 +34,6 @@ struct Rig {
 
   [[nodiscard]] bool EditsEnabled() const { return activeEdit.enabled && inactiveEdit.enabled; }
   [[nodiscard]] bool EditsDisabled() const { return !activeEdit.enabled && !inactiveEdit.enabled; }
-
-  fakes::ScriptedDeviceLibrary devices;
-  fakes::FakeSwitch goCheck;
-  fakes::FakeTimer genTime;
-  fakes::FakeLog logMemo;
-  ContinuousGeneration generation{devices, goCheck, genTime, logMemo};
-
-  fakes::FakeSwitch startStopCheck;
-  fakes::FakeTextField activeEdit{"120"};
-  fakes::FakeTextField inactiveEdit{"5"};
-  fakes::FakeCaption startStopLabel;
-  fakes::FakeTimer startStopTime;
-  StartStopCycle cycle{StartStopCycle::Controls{startStopCheck, goCheck, activeEdit, inactiveEdit,
-                                                startStopLabel, startStopTime}};
 };
 
 const std::vector<std::string> kStartSequence = {

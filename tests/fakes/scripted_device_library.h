@@ -43,6 +43,12 @@ class ScriptedDeviceLibrary final : public DeviceLibrary {
   [[nodiscard]] std::vector<std::string> CallsBesidesQueue() const;
 };
 
+// A scripted library as a base class, so that a rig deriving from it and then from FakeWindow has
+// the library built before the window that calls it.
+struct ScriptedBoard {
+  ScriptedDeviceLibrary devices;
+};
+
 // "[0:c0 1:c1 2:c2]" for an array of ChannelValue.
 std::string FormatChannelValues(const ChannelValue* values, std::uint32_t count);
 
