@@ -130,8 +130,8 @@ TEST_F(SimboardLibrariesTest, WritesTheTraceToTheFileNamedAndFlushesItAtStopAndA
   ASSERT_EQ(queue(0, point, 3), kTervoxOk);
   ASSERT_EQ(queue(0, point, 3), kTervoxOk);
   ASSERT_EQ(stop(0), kTervoxOk);
-  const std::vector<std::string> stopped = {"range,1,,", "start,10000000,4,", "point,1,2,3",
-                                            "stop,,,"};
+  const std::vector<std::string> stopped = {"range,1,,", "start,10000000,4,", "topup,0,,",
+                                            "point,1,2,3", "stop,,,"};
   EXPECT_EQ(EventsOf(path), stopped);
 
   // A process that ends without a stop still leaves every line behind.
