@@ -49,8 +49,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X server; -displayfd makes it pick a free display number and tell us which.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
+# A private X server; -displayfd makes it pick a free display number and tell us which. Like the
+# busy processes below, it runs in a session of its own, as it would on a desktop.
+setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
   2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do
@@ -140,9 +141,12 @@ for _ in $(seq 100); do
 done
 [[ -e $trace ]] || { echo "whole_program: Alt+C did not switch Continuous on" >&2; exit 1; }
 
+# Each load is a program of its own, in its own session. Where the kernel groups processes by
+# session (autogroup), loads started in the programs' own session would share the programs' one
+# group and its CPU share, which is a quirk of this script rather than of any desktop.
 load_pids=()
 for _ in 1 2; do
-  sh -c 'while :; do :; done' &
+  setsid sh -c 'while :; do :; done' &
   load_pids+=($!)
   pids+=($!)
 done
