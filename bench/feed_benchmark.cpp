@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 constexpr std::int32_t kDeepQueue = 100'000;
 // The in-process engine plays a point every microsecond: the fake clock drains it in one step.
 constexpr auto kShortPeriod = 1us;
-constexpr double kShortPeriodMs = 0.001;
+constexpr double kShortPeriodMs = std::chrono::duration<double, std::milli>(kShortPeriod).count();
 // The exported engine runs on the steady clock: a point a minute keeps it from playing while a
 // tick is measured. Its queue is emptied by a stop and a start instead.
 constexpr double kSlowPeriodMs = 60'000.0;

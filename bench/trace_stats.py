@@ -81,7 +81,7 @@ def main():
           f"queue of {runs[-1]['depth']}")
     print(f"points played          {points}")
     print(f"underruns              {underruns} empty slots in {underrun_runs} runs")
-    print(f"top-ups                {len(intervals_ms) + len(runs)}")
+    print(f"top-ups                {sum(len(run['topups']) for run in runs)}")
     if intervals_ms:
         print(f"top-up interval        p50 {percentile(intervals_ms, 0.50):.3f} ms, "
               f"p99 {percentile(intervals_ms, 0.99):.3f} ms, max {intervals_ms[-1]:.3f} ms, "

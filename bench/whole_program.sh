@@ -67,9 +67,10 @@ export QT_QPA_PLATFORM=xcb
 launch() {
   local name=$1
   shift
+  launched_pid=''
   read -r launched_pid launched_window launched_ms < <(python3 "$here/time_to_map.py" \
     "$work/$name.log" "$@")
-  [[ -n ${launched_pid:-} ]] || { echo "whole_program: $name did not start" >&2; exit 1; }
+  [[ -n $launched_pid ]] || { echo "whole_program: $name did not start" >&2; exit 1; }
   pids+=("$launched_pid")
 }
 
