@@ -205,8 +205,8 @@ TEST_F(SimboardLibrariesTest, WritesTheTraceToTheFileNamedAndFlushesItAtStop) {
   ASSERT_EQ(queue(0, point, 3), kTervoxOk);
   ASSERT_EQ(queue(0, point, 3), kTervoxOk);
   ASSERT_EQ(stop(0), kTervoxOk);
-  EXPECT_EQ(EventsOf(path),
-            (std::vector<std::string>{"range,1,,", "start,10000000,4,", "point,1,2,3", "stop,,,"}));
+  EXPECT_EQ(EventsOf(path), (std::vector<std::string>{"range,1,,", "start,10000000,4,", "topup,0,,",
+                                                      "point,1,2,3", "stop,,,"}));
   std::remove(path.c_str());
 }
 
@@ -231,7 +231,7 @@ TEST_F(SimboardLibrariesTest, AProcessThatEndsWithoutAStopStillLeavesEveryLineBe
   std::remove(path.c_str());
   // The board is made and used in the ending process alone, wherever the test itself runs.
   EXPECT_EXIT(TraceAndEndWithoutStop(aiousb, tervox, path), testing::ExitedWithCode(0), "");
-  EXPECT_EQ(EventsOf(path), (std::vector<std::string>{"range,1,,", "start,10000000,4,",
+  EXPECT_EQ(EventsOf(path), (std::vector<std::string>{"range,1,,", "start,10000000,4,", "topup,0,,",
                                                       "point,1,2,3", "range,2,,"}));
   std::remove(path.c_str());
 }

@@ -96,8 +96,8 @@ TEST_F(SimulatedBoardTest, PlaysSlotsOldestFirstAtTheirDueTimes) {
   board.PlayDue();
   EXPECT_THAT(board.Outputs(), ElementsAre(13, 23, 33, 0));
   EXPECT_THAT(Lines(trace.str()),
-              ElementsAre("1000,start,2500,25,", "2000,point,10,20,30", "4500,point,11,21,31",
-                          "7000,point,12,22,32", "9500,point,13,23,33"));
+              ElementsAre("1000,start,2500,25,", "2000,topup,0,,", "2000,point,10,20,30",
+                          "4500,point,11,21,31", "7000,point,12,22,32", "9500,point,13,23,33"));
 }
 
 TEST_F(SimulatedBoardTest, EmptySlotsAreCountedAsUnderrunsAndTheOutputsHold) {
@@ -186,12 +186,43 @@ TEST_F(SimulatedBoardTest, TraceHasOneLinePerEvent) {
             "0,direct,0,0,0\n"
             "0,range,1,,\n"
             "1000,start,2500,25,\n"
+            "15000,topup,0,,\n"
             "15000,point,49151,49151,49151\n"
             "17500,point,32768,32768,32768\n"
             "20000,underrun,5,,\n"
             "32500,point,51551,51551,51551\n"
             "32500,stop,,,\n"
             "32500,direct,0,0,0\n");
+}
+
+TEST_F(SimulatedBoardTest, TraceMarksWhereEachRefillOfAFullQueueBegins) {
+  ASSERT_EQ(Start(2.5, 3), kTervoxOk);
+  // Ticks as the program makes them: offer points until the queue answers that it is full.
+  const auto tick = [this] {
+    while (Queue(PointOf(1)) == kTervoxOk) {
+    }
+  };
+  tick();
+  clock.now = 5ms;  // plays the slots at 2.5 and 5 ms
+  tick();
+  clock.now = 15ms;  // plays 7.5 to 12.5 ms and finds nothing for 15 ms: a refill all the same
+  tick();
+  clock.now = 16ms;  // nothing played since: a tick that finds the queue full marks nothing
+  tick();
+  std::vector<std::string> topUps;
+  for (const std::string& line : Lines(trace.str())) {
+    if (line.find(",topup,") != std::string::npos || line.find(",underrun,") != std::string::npos) {
+      topUps.push_back(line);
+    }
+  }
+  EXPECT_THAT(topUps, ElementsAre("0,topup,0,,", "5000,topup,1,,", "15000,underrun,1,,",
+                                  "15000,topup,0,,"));
+
+  // A new start marks its first point whatever the last run ended on.
+  ASSERT_EQ(board.Tervox_Stop(0), kTervoxOk);
+  ASSERT_EQ(Start(2.5, 3), kTervoxOk);
+  ASSERT_EQ(Queue(PointOf(1)), kTervoxOk);
+  EXPECT_EQ(Lines(trace.str()).back(), "16000,topup,0,,");
 }
 
 // Counts the flushes that reach the buffer.

@@ -103,6 +103,7 @@ std::uint32_t SimulatedBoard::Tervox_Start(std::uint32_t deviceIndex, double poi
   queueCalls_ = 0;
   nextSlot_ = 0;
   fed_ = false;
+  foundFull_ = false;
   running_ = true;
   trace_.Start(now, period, static_cast<std::uint32_t>(queueDepth));
   return 0;
@@ -126,7 +127,14 @@ std::uint32_t SimulatedBoard::Tervox_QueueMulti(std::uint32_t deviceIndex,
     return error;
   }
   if (length_ == queue_.size()) {
+    foundFull_ = true;
     return kTervoxQueueFull;
+  }
+  if (!fed_ || foundFull_) {
+    // A top-up begins: the first point since the start, or since the queue was last found full.
+    CloseUnderrunRun();
+    trace_.TopUp(now, length_);
+    foundFull_ = false;
   }
   if (!fed_) {
     // Slots fall from the first point on: an engine not fed yet is waiting, not starving.
@@ -166,7 +174,8 @@ nanoseconds SimulatedBoard::Advance() {
 }
 
 void SimulatedBoard::PlayUntil(nanoseconds now) {
-  if (!running_ || !fed_) {
+  // Between two slots, as most calls of a top-up fall, nothing is due: no division needed.
+  if (!running_ || !fed_ || now < SlotTime(nextSlot_)) {
     return;
   }
   // Slots 0 up to (not including) `due` have fallen due by now.

@@ -147,6 +147,9 @@ class SIMBOARD_EXPORT SimulatedBoard {
   std::size_t head_ = 0;
   std::size_t length_ = 0;
   std::uint64_t queueCalls_ = 0;
+  // The queue answered that it was full, and has taken no point since: the next one begins a
+  // top-up.
+  bool foundFull_ = false;
 
   std::uint64_t pointsPlayed_ = 0;
   std::uint64_t underruns_ = 0;

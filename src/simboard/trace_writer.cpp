@@ -31,6 +31,10 @@ void TraceWriter::Point(std::chrono::nanoseconds at, std::uint16_t code0, std::u
   Line(at, "point", {code0, code1, code2});
 }
 
+void TraceWriter::TopUp(std::chrono::nanoseconds at, std::size_t queued) {
+  Line(at, "topup", {queued});
+}
+
 void TraceWriter::Underrun(std::chrono::nanoseconds at, std::uint64_t emptySlots) {
   Line(at, "underrun", {emptySlots});
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
@@ -23,6 +24,7 @@ class TraceWriter {
   void Start(std::chrono::nanoseconds at, std::chrono::microseconds period, std::uint32_t depth);
   void Point(std::chrono::nanoseconds at, std::uint16_t code0, std::uint16_t code1,
              std::uint16_t code2);
+  void TopUp(std::chrono::nanoseconds at, std::size_t queued);
   void Underrun(std::chrono::nanoseconds at, std::uint64_t emptySlots);
   void Stop(std::chrono::nanoseconds at);
   void Flush();

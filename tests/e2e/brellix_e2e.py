@@ -246,6 +246,11 @@ def expect_stopped_at_zero(tail):
            "expected a stop, then direct 0,0,0, and nothing after, got:\n" + show(tail))
 
 
+def output(events):
+    """The events that are output, leaving out the marks of where each top-up began."""
+    return [event for event in events if event.name != "topup"]
+
+
 def points_played(events):
     return sum(event.name == "point" for event in events)
 
@@ -262,7 +267,7 @@ def continuous_plays_the_pulse_train(program):
            "the engine ran dry:\n" + show([e for e in events if e.name == "underrun"]))
     expect_start_sequence(events)
     stop = next((i for i, event in enumerate(events) if event.name == "stop"), len(events))
-    expect_pulse_train(events[3:stop])
+    expect_pulse_train(output(events[3:stop]))
     expect_stopped_at_zero(events[stop:])
 
 
@@ -287,7 +292,7 @@ def queue_failure_stops_generation(program):
     expect_start_sequence(events)
     stop = next(i for i, event in enumerate(events) if event.name == "stop")
     # Whether the engine kept up is the first case's concern; here only the codes matter.
-    points = [event for event in events[3:stop] if event.name != "underrun"]
+    points = [event for event in output(events[3:stop]) if event.name != "underrun"]
     expect(0 < len(points) < FAILING_QUEUE_CALL,
            f"{len(points)} points played before call {FAILING_QUEUE_CALL} failed")
     expect_pulse_train(points)
