@@ -275,19 +275,28 @@ TEST_F(MainUnitTest, ClosingWithContinuousClearCallsNothingOutside) {
 TEST_F(MainUnitTest, ABadLengthShowsTheErrorBoxOnceAndTheProgramGoesOn) {
   struct Row {
     const char* edit;
-    const char* text;
-    const char* message;
+    QString text;
+    QString message;
   };
+  const QString longText(10000, u'9');
   const Row rows[] = {
       {"ActiveEdit", "abc", "'abc' is not a valid integer value."},
       {"InactiveEdit", "0", "'0' is not a valid number of seconds."},
       {"InactiveEdit", "5 ", "'5 ' is not a valid integer value."},
+      // Texts a user can paste: a very long one, control characters, and text beyond ASCII
+      // (full-width digits, a sign outside the basic plane) come back in the box as typed.
+      {"ActiveEdit", longText, "'" + longText + "' is not a valid integer value."},
+      {"ActiveEdit", "1\t2\x01", "'1\t2\x01' is not a valid integer value."},
+      {"InactiveEdit", QStringLiteral("\uFF15"),
+       QStringLiteral("'\uFF15' is not a valid integer value.")},
+      {"InactiveEdit", QStringLiteral("5 \u00B5s\U0001F600"),
+       QStringLiteral("'5 \u00B5s\U0001F600' is not a valid integer value.")},
   };
   auto& startStopCheck = Find<QCheckBox>("StartStopCheck");
   auto& activeEdit = Find<QLineEdit>("ActiveEdit");
   auto& inactiveEdit = Find<QLineEdit>("InactiveEdit");
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
+    SCOPED_TRACE(row.text.left(40).toStdString());
     activeEdit.setText("120");
     inactiveEdit.setText("5");
     Find<QLineEdit>(row.edit).setText(row.text);
