@@ -17,6 +17,12 @@
 #include "simulated_board.h"
 #include "simulated_device_library.h"
 
+#if defined(__GNUC__) && !defined(__clang__)
+// The replaced operator new takes its memory from malloc and the replaced delete gives it back to
+// free; once both are inlined, GCC sees new paired with free and warns, which is wrong here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace {
 
 std::atomic<std::uint64_t> allocationCount{0};
