@@ -10,7 +10,7 @@
 
 #include "continuous_generation.h"
 #include "fake_clock.h"
-#include "fake_controls.h"
+#include "fake_window.h"
 #include "simulated_board.h"
 #include "simulated_device_library.h"
 
@@ -54,19 +54,15 @@ TEST(GenerationOnSimulatedBoardTest, PlaysThePulseTrainOnAllThreeChannelsWithout
   simboard::SimulatedBoard board(
       clock.Reader(), [] { return true; }, {}, &trace);
   fakes::SimulatedDeviceLibrary devices(board);
-  fakes::FakeSwitch goCheck;
-  fakes::FakeTimer genTime;
-  fakes::FakeLog logMemo;
-  ContinuousGeneration generation(devices, goCheck, genTime, logMemo);
-  goCheck.OnClick([&generation] { generation.GoCheckClick(); });
+  fakes::FakeWindow window(devices);
 
-  goCheck.Toggle();
+  window.goCheck.Toggle();
   ASSERT_TRUE(board.Running());
-  ASSERT_TRUE(genTime.Enabled());
+  ASSERT_TRUE(window.genTime.Enabled());
   constexpr auto kRun = 3s;
   while (clock.now < kRun) {
     clock.Advance(kGenInterval);
-    generation.GenTimeTimer();
+    window.generation.GenTimeTimer();
   }
   EXPECT_EQ(board.Underruns(), 0U);
 
@@ -92,11 +88,11 @@ TEST(GenerationOnSimulatedBoardTest, PlaysThePulseTrainOnAllThreeChannelsWithout
   EXPECT_EQ(points[0].fields[0], "49151");
   EXPECT_EQ(points[4].fields[0], "57343");
 
-  goCheck.Toggle();
+  window.goCheck.Toggle();
   EXPECT_FALSE(board.Running());
-  EXPECT_FALSE(genTime.Enabled());
+  EXPECT_FALSE(window.genTime.Enabled());
   EXPECT_THAT(board.Outputs(), ElementsAre(0, 0, 0, 0));
-  EXPECT_TRUE(logMemo.lines.empty());
+  EXPECT_TRUE(window.logMemo.lines.empty());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "continuous_generation.h"
 #include "fake_clock.h"
-#include "fake_controls.h"
+#include "fake_window.h"
 #include "simulated_board.h"
 #include "simulated_device_library.h"
 
@@ -160,17 +160,13 @@ TEST(TickAllocationTest, ARunningGenerationAllocatesNothingPerTick) {
   simboard::SimulatedBoard board(
       clock.Reader(), [] { return true; }, {}, &trace);
   fakes::SimulatedDeviceLibrary devices(board);
-  fakes::FakeSwitch goCheck;
-  fakes::FakeTimer genTime;
-  fakes::FakeLog logMemo;
-  ContinuousGeneration generation(devices, goCheck, genTime, logMemo);
-  goCheck.OnClick([&generation] { generation.GoCheckClick(); });
+  fakes::FakeWindow window(devices);
   const auto tick = [&] {
     clock.Advance(kGenInterval);
-    generation.GenTimeTimer();
+    window.generation.GenTimeTimer();
   };
 
-  goCheck.Toggle();
+  window.goCheck.Toggle();
   ASSERT_TRUE(board.Running());
   constexpr int kWarmUpTicks = 20;
   for (int i = 0; i < kWarmUpTicks; ++i) {
@@ -195,8 +191,8 @@ TEST(TickAllocationTest, ARunningGenerationAllocatesNothingPerTick) {
   EXPECT_EQ(ticksThatQueued, kTicks);
   EXPECT_GT(traceBuffer.bytes, traceBytesBefore);
   EXPECT_EQ(board.Underruns(), 0U);
-  EXPECT_TRUE(logMemo.lines.empty());
-  goCheck.Toggle();
+  EXPECT_TRUE(window.logMemo.lines.empty());
+  window.goCheck.Toggle();
 }
 
 }  // namespace
