@@ -36,12 +36,25 @@ void* Allocate(std::size_t size) noexcept {
   return std::malloc(size == 0 ? 1 : size);
 }
 
+// Over-aligned blocks come from malloc too (Windows has no aligned_alloc): the block is aligned
+// inside a larger one, whose address is kept just before it for ReleaseAligned.
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
   allocationCount.fetch_add(1, std::memory_order_relaxed);
   const auto align = static_cast<std::size_t>(alignment);
-  // aligned_alloc wants a whole number of alignments.
-  const std::size_t rounded = (size == 0 ? 1 : size + align - 1) / align * align;
-  return std::aligned_alloc(align, rounded);
+  void* outer = std::malloc(size + align + sizeof(void*));
+  if (outer == nullptr) {
+    return nullptr;
+  }
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(outer) + sizeof(void*);
+  void* inner = reinterpret_cast<void*>((first + align - 1) & ~(std::uintptr_t{align} - 1));
+  static_cast<void**>(inner)[-1] = outer;
+  return inner;
+}
+
+void ReleaseAligned(void* memory) noexcept {
+  if (memory != nullptr) {
+    std::free(static_cast<void**>(memory)[-1]);
+  }
 }
 
 void* AllocateOrThrow(void* memory) {
@@ -94,16 +107,16 @@ void operator delete[](void* memory, std::size_t /*unused*/) noexcept {
   std::free(memory);
 }
 void operator delete(void* memory, std::align_val_t /*unused*/) noexcept {
-  std::free(memory);
+  ReleaseAligned(memory);
 }
 void operator delete[](void* memory, std::align_val_t /*unused*/) noexcept {
-  std::free(memory);
+  ReleaseAligned(memory);
 }
 void operator delete(void* memory, std::size_t /*unused*/, std::align_val_t /*unused*/) noexcept {
-  std::free(memory);
+  ReleaseAligned(memory);
 }
 void operator delete[](void* memory, std::size_t /*unused*/, std::align_val_t /*unused*/) noexcept {
-  std::free(memory);
+  ReleaseAligned(memory);
 }
 void operator delete(void* memory, const std::nothrow_t& /*unused*/) noexcept {
   std::free(memory);
@@ -113,11 +126,11 @@ void operator delete[](void* memory, const std::nothrow_t& /*unused*/) noexcept 
 }
 void operator delete(void* memory, std::align_val_t /*unused*/,
                      const std::nothrow_t& /*unused*/) noexcept {
-  std::free(memory);
+  ReleaseAligned(memory);
 }
 void operator delete[](void* memory, std::align_val_t /*unused*/,
                        const std::nothrow_t& /*unused*/) noexcept {
-  std::free(memory);
+  ReleaseAligned(memory);
 }
 
 namespace {
@@ -146,6 +159,10 @@ std::uint64_t PointsTaken(const simboard::SimulatedBoard& board) {
 }
 
 TEST(TickAllocationTest, TheCountSeesWhatTheBoardLibraryAllocates) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a DLL keeps the operator new it was linked with, so on Windows the count sees "
+                  "this program's own allocations only, the handler's among them";
+#endif
   fakes::FakeClock clock;
   simboard::SimulatedBoard board(clock.Reader(), [] { return true; });
   const std::uint64_t before = Allocations();
