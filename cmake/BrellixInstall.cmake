@@ -13,10 +13,13 @@ install(TARGETS simboard AIOUSB Tervox LIBRARY DESTINATION ${BRELLIX_INSTALL_DIR
 
 find_program(GZIP_PROGRAM gzip REQUIRED)
 
-# brellix_install_program(<target>): installs the program with its menu entry
-# packaging/<target>.desktop, its icon packaging/<target>.svg and its manual page
-# packaging/<target>.1, in which @PROJECT_VERSION@ becomes the project's version.
+# brellix_install_program(<target> METAINFO <component id>): installs the program with its menu
+# entry packaging/<target>.desktop, its icon packaging/<target>.svg, its manual page
+# packaging/<target>.1 (where @PROJECT_VERSION@ becomes the project's version) and its AppStream
+# metainfo packaging/<component id>.metainfo.xml. Another program joins the package with one call
+# and these four files.
 function(brellix_install_program target)
+  cmake_parse_arguments(ARG "" "METAINFO" "" ${ARGN})
   install(TARGETS ${target} RUNTIME DESTINATION ${BRELLIX_INSTALL_DIR})
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/packaging/bin)
   file(CREATE_LINK ../${BRELLIX_INSTALL_DIR}/${target}
@@ -28,6 +31,8 @@ function(brellix_install_program target)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${BRELLIX_PACKAGING_DIR}/${target}.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(FILES ${BRELLIX_PACKAGING_DIR}/${ARG_METAINFO}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
   # Manual pages are installed compressed, reproducibly (no name or time stamp in the file).
   set(page ${CMAKE_CURRENT_BINARY_DIR}/packaging/${target}.1)
@@ -40,6 +45,4 @@ function(brellix_install_program target)
   install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
-brellix_install_program(brellix-test)
-install(FILES ${BRELLIX_PACKAGING_DIR}/org.brellix.brellix_test.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+brellix_install_program(brellix-test METAINFO org.brellix.brellix_test)

@@ -58,12 +58,13 @@ dpkg-query -L "$package" >"$workdir/files"
 cd "$workdir"  # the program must not care where it is started
 
 echo "== installed files =="
-desktop-file-validate /usr/share/applications/brellix-test.desktop
-appstreamcli validate --no-net /usr/share/metainfo/org.brellix.brellix_test.metainfo.xml
-[ "$(readlink -f /usr/bin/brellix-test)" = "$folder/brellix-test" ] ||
-  fail "/usr/bin/brellix-test leads to $(readlink -f /usr/bin/brellix-test)"
-cmake -DREADELF="$(command -v readelf)" -DPROGRAM="$folder/brellix-test" \
-  -DFILES="$folder/brellix-test,$folder/libAIOUSB.so,$folder/libTervox.so,$folder/libsimboard.so" \
+# Every menu entry and metainfo file of the package, and every program and library in its folder.
+grep '^/usr/share/applications/.*\.desktop$' "$workdir/files" >"$workdir/menu"
+[ -s "$workdir/menu" ] || fail "the package has no menu entry"
+xargs desktop-file-validate <"$workdir/menu"
+grep '^/usr/share/metainfo/.*\.xml$' "$workdir/files" | xargs appstreamcli validate --no-net
+elf_files=$(find "$folder" -type f | sort | paste -sd, -)
+cmake -DREADELF="$(command -v readelf)" -DPROGRAM="$folder/brellix-test" -DFILES="$elf_files" \
   -P "$source_dir/tests/check_runpath.cmake"
 # Started through the link, as from the menu, with no display: the loader's own account.
 env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=libs QT_QPA_PLATFORM=minimal \
@@ -85,11 +86,16 @@ for case in $cases; do
   e2e /usr/bin/brellix-test "$case"
 done
 
-echo "== the menu entry starts the installed program =="
+echo "== the menu entries start the installed programs =="
+while IFS= read -r entry; do
+  exec_line=$(sed -n 's/^Exec=//p' "$entry")
+  [[ $exec_line =~ ^[^[:space:]%]+$ ]] || fail "unexpected Exec line '$exec_line' in $entry"
+  [ "$(command -v "$exec_line")" = "/usr/bin/$exec_line" ] &&
+    [ "$(readlink -f "/usr/bin/$exec_line")" = "$folder/$exec_line" ] ||
+    fail "Exec=$exec_line in $entry does not lead to $folder/$exec_line"
+done <"$workdir/menu"
+# The tool's own entry, started as the menu starts it, runs the pulse train.
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/brellix-test.desktop)
-[[ $exec_line =~ ^[^[:space:]%]+$ ]] || fail "unexpected Exec line '$exec_line'"
-[ "$(command -v "$exec_line")" = /usr/bin/brellix-test ] ||
-  fail "Exec=$exec_line does not name /usr/bin/brellix-test"
 e2e "$exec_line" continuous_plays_the_pulse_train
 
 echo "== a vendor's library put in by dpkg-divert survives a reinstall =="
