@@ -34,15 +34,20 @@ status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
 if [ -n "$status" ] && [ "$status" != not-installed ]; then
   fail "$package is on this machine already; remove it first (apt-get purge $package)"
 fi
+# A vendor's files or diversions left from an earlier installation are someone's setup: keep off.
+if [ -e "$folder" ] || [ -n "$(dpkg-divert --list "$folder/*")" ]; then
+  fail "$folder or a diversion of a file in it is on this machine; this test would change them"
+fi
 
 deb=$(bash scripts/package.sh | tail -n 1)
 echo "== lintian $(basename "$deb") =="
 lintian --fail-on error --display-info "$deb"
 
 workdir=$(mktemp -d)
+diverted=false
 cleanup() {
   set +e
-  if [ -n "$(dpkg-divert --list "$vendor_file")" ]; then
+  if "$diverted"; then
     "${as_root[@]}" rm -f "$vendor_file"
     "${as_root[@]}" dpkg-divert --local --rename --remove "$vendor_file" >/dev/null
   fi
@@ -99,6 +104,7 @@ exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/brellix-test.desktop)
 e2e "$exec_line" continuous_plays_the_pulse_train
 
 echo "== a vendor's library put in by dpkg-divert survives a reinstall =="
+diverted=true
 "${as_root[@]}" dpkg-divert --local --rename --add "$vendor_file" >/dev/null
 echo "the vendor's library" | "${as_root[@]}" tee "$vendor_file" >/dev/null
 apt install --reinstall "$deb" >/dev/null
@@ -106,6 +112,7 @@ apt install --reinstall "$deb" >/dev/null
 [ -f "$vendor_file.distrib" ] || fail "the package's own $vendor_file is not kept aside"
 "${as_root[@]}" rm "$vendor_file"
 "${as_root[@]}" dpkg-divert --local --rename --remove "$vendor_file" >/dev/null
+diverted=false
 cmp -s "$vendor_file" <(dpkg-deb --fsys-tarfile "$deb" | tar -xO ".$vendor_file") ||
   fail "removing the diversion did not bring back the package's $vendor_file"
 
