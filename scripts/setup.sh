@@ -10,6 +10,7 @@ packages=(
   clang-format
   xvfb xauth xdotool imagemagick python3
   valgrind
+  dpkg-dev file lintian appstream desktop-file-utils
 )
 if [ "$#" -gt 0 ]; then
   packages+=("$@")

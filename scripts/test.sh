@@ -2,7 +2,8 @@
 # Installs what is missing, checks the formatting, builds everything with warnings as errors, and
 # runs every test with ctest: the development build, then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, and last the toolkit-free
-# parts built for 64-bit Windows with their tests run under wine.
+# parts built for 64-bit Windows with their tests run under wine, then the Debian package built,
+# installed, tested as a user runs it, and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,3 +20,5 @@ done
 bash scripts/fuzz.sh  # the integer conversion fuzzed against a reference, for a bounded time
 echo "== windows =="
 bash scripts/test-windows.sh  # the toolkit-free parts built for Windows, tested under wine
+echo "== package =="
+bash scripts/test-package.sh  # the Debian package installed, tested as installed, and removed
