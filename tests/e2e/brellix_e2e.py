@@ -5,7 +5,7 @@ Each case starts a private Xvfb display (no window manager), runs the program on
 simulated board beside it, presses keys with xdotool and reads the board's trace (SIMBOARD_TRACE)
 as its oscilloscope. The program runs on a real clock, so every wait polls with a deadline.
 
-usage: brellix_e2e.py --program PATH --xvfb PATH --xdotool PATH --import PATH CASE
+usage: brellix_e2e.py --program PATH --xvfb PATH --xdotool PATH --import PATH [--xclip PATH] CASE
 """
 
 import argparse
@@ -26,6 +26,9 @@ EXIT_TIMEOUT_S = 10.0
 POLL_INTERVAL_S = 0.05
 
 WINDOW_CAPTION = "Brellix Test"
+# The application's title, which captions its error box.
+APPLICATION_TITLE = "Brellix"
+SCREEN_SIZE = (640, 480)
 # The engine's start as the program asks for it: a point every 2500 us, a queue of 25 points.
 START_FIELDS = ("2500", "25")
 # Enough played points to have seen the pulse train through more than one cycle of heights.
@@ -102,7 +105,7 @@ def private_display(xvfb, workdir):
     read_end, write_end = os.pipe()
     log = open(os.path.join(workdir, "xvfb.log"), "wb")
     server = subprocess.Popen(
-        [xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "640x480x24"],
+        [xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "%dx%dx24" % SCREEN_SIZE],
         pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     os.close(write_end)
     try:
@@ -223,6 +226,42 @@ class Program:
     def trace(self):
         return read_trace(self.trace_path)
 
+    def type_into(self, keys, text):
+        """Focuses an edit by its label's key, then types `text` in place of its contents."""
+        self.press(keys)
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "2", text)
+
+    def other_windows(self):
+        """The program's visible windows besides the main one."""
+        try:
+            found = self.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid))
+        except subprocess.CalledProcessError:  # xdotool answers 1 when it finds none
+            return []
+        return [window for window in found.split() if window != self.window]
+
+    def wait_for_box(self):
+        """The error box: (its window, its caption, its geometry as X, Y, WIDTH, HEIGHT)."""
+        box = wait_until(self.other_windows, "the error box", alive=self.check_alive)[0]
+        caption = self.xdotool("getwindowname", box).rstrip("\n")
+        shell = self.xdotool("getwindowgeometry", "--shell", box)
+        fields = dict(line.split("=", 1) for line in shell.split())
+        return box, caption, tuple(int(fields[name]) for name in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def box_text(self, box):
+        """The box's text as Ctrl+C in it copies it, read from the clipboard."""
+        self.xdotool("windowfocus", "--sync", box)
+        self.xdotool("key", "ctrl+c")
+        return subprocess.run([self.tools.xclip, "-o", "-selection", "clipboard"], env=self.env,
+                              check=True, capture_output=True, text=True,
+                              timeout=WINDOW_TIMEOUT_S).stdout
+
+    def close_box(self, box):
+        self.xdotool("windowfocus", "--sync", box)
+        self.xdotool("key", "Return")
+        wait_until(lambda: not self.other_windows(), "the error box to close",
+                   alive=self.check_alive)
+
 
 def expect_start_sequence(events):
     """Channels 0 to 2 at code 0, range 1, then the engine's start, before anything else."""
@@ -300,6 +339,47 @@ def queue_failure_stops_generation(program):
     expect_stopped_at_zero(events[stop:])
 
 
+def write_picture(path, size):
+    """A black picture in PPM, a format the toolkit reads by itself."""
+    with open(path, "wb") as picture:
+        picture.write(b"P6 %d %d 255\n" % (size, size) + bytes(3 * size * size))
+
+
+def error_box_shows_the_text_as_typed(program):
+    # Markup that would show a picture if the box rendered its text.
+    picture_size = 320
+    picture = os.path.join(os.path.dirname(program.trace_path), "picture.ppm")
+    write_picture(picture, picture_size)
+    markup = f'<img src="{picture}">'
+    program.type_into("alt+a", markup)
+    program.press("alt+s")
+    box, caption, (_, _, _, height) = program.wait_for_box()
+    expect(caption == APPLICATION_TITLE,
+           f"the error box is captioned {caption!r}, not {APPLICATION_TITLE!r}")
+    expect(height < picture_size, f"the box is {height} px tall: it shows the picture")
+    message = f"'{markup}' is not a valid integer value."
+    text = program.box_text(box)
+    expect(text == message, f"the box reads {text!r}, not {message!r}")
+    program.close_box(box)
+
+    # A long text keeps the box within the screen, and all of it is there.
+    program.press("alt+s")  # clears Start & Stop, which enables the edits again
+    digits = "9" * 400
+    program.type_into("alt+a", digits)
+    program.press("alt+s")
+    box, caption, (x, y, width, height) = program.wait_for_box()
+    expect(caption == APPLICATION_TITLE, f"the second box is captioned {caption!r}")
+    expect(x >= 0 and y >= 0 and x + width <= SCREEN_SIZE[0] and y + height <= SCREEN_SIZE[1],
+           f"the box at {x},{y} sized {width}x{height} leaves the {SCREEN_SIZE} screen")
+    text = program.box_text(box)
+    expect(text == f"'{digits}' is not a valid integer value.", f"the box reads {text!r}")
+    program.close_box(box)
+
+    code = program.terminate()
+    expect(code == 0, f"the program ended with code {code} on SIGTERM")
+    expect(not program.trace(), "a refused length reached the board:\n" + show(program.trace()))
+
+
 # Each case: the simulated board's settings, and the steps run once the window is up.
 CASES = {
     "continuous_plays_the_pulse_train": ({}, continuous_plays_the_pulse_train),
@@ -307,6 +387,7 @@ CASES = {
     "queue_failure_stops_generation": (
         {"SIMBOARD_FAIL_QUEUE": f"{INJECTED_QUEUE_ERROR}@{FAILING_QUEUE_CALL}"},
         queue_failure_stops_generation),
+    "error_box_shows_the_text_as_typed": ({}, error_box_shows_the_text_as_typed),
 }
 
 
@@ -316,6 +397,7 @@ class Tools:
     xvfb: str
     xdotool: str
     import_: str
+    xclip: str
 
 
 def main():
@@ -324,9 +406,11 @@ def main():
     parser.add_argument("--xvfb", required=True)
     parser.add_argument("--xdotool", required=True)
     parser.add_argument("--import", dest="import_", required=True)
+    parser.add_argument("--xclip", default="xclip")
     parser.add_argument("case", choices=sorted(CASES))
     arguments = parser.parse_args()
-    tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_)
+    tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_,
+                  arguments.xclip)
     settings, steps = CASES[arguments.case]
 
     with tempfile.TemporaryDirectory(prefix="brellix-e2e-") as workdir:
