@@ -248,13 +248,23 @@ class Program:
         fields = dict(line.split("=", 1) for line in shell.split())
         return box, caption, tuple(int(fields[name]) for name in ("X", "Y", "WIDTH", "HEIGHT"))
 
-    def box_text(self, box):
-        """The box's text as Ctrl+C in it copies it, read from the clipboard."""
-        self.xdotool("windowfocus", "--sync", box)
-        self.xdotool("key", "ctrl+c")
-        return subprocess.run([self.tools.xclip, "-o", "-selection", "clipboard"], env=self.env,
-                              check=True, capture_output=True, text=True,
-                              timeout=WINDOW_TIMEOUT_S).stdout
+    def expect_box_text(self, box, expected):
+        """Copies the box's text with Ctrl+C and reads the clipboard until it holds `expected`
+        (a box just mapped may miss the first keys); fails with what it read last."""
+        seen = []
+
+        def copied():
+            self.xdotool("windowfocus", "--sync", box)
+            self.xdotool("key", "ctrl+c")
+            seen.append(subprocess.run([self.tools.xclip, "-o", "-selection", "clipboard"],
+                                       env=self.env, capture_output=True, text=True,
+                                       timeout=WINDOW_TIMEOUT_S).stdout)
+            return seen[-1] == expected
+
+        try:
+            wait_until(copied, "the box's text on the clipboard", alive=self.check_alive)
+        except Failure:
+            raise Failure(f"the box reads {seen[-1]!r}, not {expected!r}")
 
     def close_box(self, box):
         self.xdotool("windowfocus", "--sync", box)
@@ -357,9 +367,7 @@ def error_box_shows_the_text_as_typed(program):
     expect(caption == APPLICATION_TITLE,
            f"the error box is captioned {caption!r}, not {APPLICATION_TITLE!r}")
     expect(height < picture_size, f"the box is {height} px tall: it shows the picture")
-    message = f"'{markup}' is not a valid integer value."
-    text = program.box_text(box)
-    expect(text == message, f"the box reads {text!r}, not {message!r}")
+    program.expect_box_text(box, f"'{markup}' is not a valid integer value.")
     program.close_box(box)
 
     # A long text keeps the box within the screen, and all of it is there.
@@ -371,8 +379,7 @@ def error_box_shows_the_text_as_typed(program):
     expect(caption == APPLICATION_TITLE, f"the second box is captioned {caption!r}")
     expect(x >= 0 and y >= 0 and x + width <= SCREEN_SIZE[0] and y + height <= SCREEN_SIZE[1],
            f"the box at {x},{y} sized {width}x{height} leaves the {SCREEN_SIZE} screen")
-    text = program.box_text(box)
-    expect(text == f"'{digits}' is not a valid integer value.", f"the box reads {text!r}")
+    program.expect_box_text(box, f"'{digits}' is not a valid integer value.")
     program.close_box(box)
 
     code = program.terminate()
