@@ -29,6 +29,8 @@ WINDOW_CAPTION = "Brellix Test"
 # The application's title, which captions its error box.
 APPLICATION_TITLE = "Brellix"
 SCREEN_SIZE = (640, 480)
+# A point in the window within the Start & Stop box (8, 32, 192 x 16), right of its caption.
+START_STOP_ROW_RIGHT = (190, 40)
 # The engine's start as the program asks for it: a point every 2500 us, a queue of 25 points.
 START_FIELDS = ("2500", "25")
 # Enough played points to have seen the pulse train through more than one cycle of heights.
@@ -226,6 +228,11 @@ class Program:
     def trace(self):
         return read_trace(self.trace_path)
 
+    def click(self, x, y):
+        """A mouse click at x, y in the window; the program takes it before any later key."""
+        self.xdotool("mousemove", "--sync", "--window", self.window, str(x), str(y))
+        self.xdotool("click", "1")
+
     def type_into(self, keys, text):
         """Focuses an edit by its label's key, then types `text` in place of its contents."""
         self.press(keys)
@@ -371,7 +378,9 @@ def error_box_shows_the_text_as_typed(program):
     program.close_box(box)
 
     # A long text keeps the box within the screen, and all of it is there.
-    program.press("alt+s")  # clears Start & Stop, which enables the edits again
+    # Clears Start & Stop, which enables the edits again: a click in its row right of its caption,
+    # which, unlike Alt+S (a click 100 ms later), lands before the keys that follow.
+    program.click(*START_STOP_ROW_RIGHT)
     digits = "9" * 400
     program.type_into("alt+a", digits)
     program.press("alt+s")
