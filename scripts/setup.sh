@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format
-  xvfb xauth xdotool imagemagick python3
+  xvfb xauth xdotool xclip imagemagick python3
   valgrind
   dpkg-dev file lintian appstream desktop-file-utils
 )

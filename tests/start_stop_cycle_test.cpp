@@ -232,6 +232,45 @@ TEST(StartStopCycleTest, SwitchingTheCycleOffStopsGenerationAndLaterTicksDoNothi
   }
 }
 
+TEST(StartStopCycleTest, SwitchedOnAgainAfterAnActivePhaseTheCycleStartsInactive) {
+  struct Row {
+    const char* name;
+    std::function<void(Rig&)> endInTheActivePhase;
+  };
+  const std::vector<Row> rows = {
+      {"cleared by hand", [](Rig& rig) { rig.startStopCheck.Toggle(); }},
+      {"ended by its tick once Continuous was cleared",
+       [](Rig& rig) {
+         rig.goCheck.Toggle();
+         rig.Tick();
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig;
+    rig.startStopCheck.Toggle();
+    rig.Tick(5 + 3);
+    ASSERT_TRUE(rig.cycle.ActivePhase());
+    row.endInTheActivePhase(rig);
+    ASSERT_FALSE(rig.startStopCheck.Checked());
+    rig.devices.calls.clear();
+
+    rig.startStopCheck.Toggle();
+    EXPECT_FALSE(rig.cycle.ActivePhase());
+    EXPECT_EQ(rig.startStopLabel.text, "5");
+    // A whole inactive phase with generation off, the cycle running on, then the active phase.
+    rig.Tick(4);
+    EXPECT_TRUE(rig.startStopCheck.Checked());
+    EXPECT_FALSE(rig.goCheck.Checked());
+    EXPECT_EQ(rig.startStopLabel.text, "1");
+    EXPECT_THAT(rig.devices.calls, IsEmpty());
+    rig.Tick();
+    EXPECT_TRUE(rig.goCheck.Checked());
+    EXPECT_EQ(rig.startStopLabel.text, "120");
+    EXPECT_EQ(rig.devices.calls, kStartSequence);
+  }
+}
+
 TEST(StartStopCycleTest, TickBeforeTheCycleWasEverOnDoesNothing) {
   Rig rig;
   rig.Tick();

@@ -8,7 +8,10 @@
 
 using ErrorBox = std::function<void(const QString& title, const QString& text)>;
 
-// A modal critical message box with an OK button.
+// A modal box titled `title`, with the critical icon, `text` and an OK button. The text is shown
+// as plain text whatever it holds (a typed "<b>" is two characters, never markup), wrapped to the
+// screen, within words too when a word is wider than the box; the box keeps within the screen,
+// and a text too long for it scrolls. Ctrl+C copies the text, as from the platform's message box.
 void ShowCriticalBox(const QString& title, const QString& text);
 
 // The box's text for an exception's message: the message with a full stop added when its last

@@ -42,10 +42,10 @@ void SetUpTimer(QTimer& timer, const char* name, std::chrono::milliseconds inter
 TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox)
     : errorBox_(std::move(errorBox)),
       Panel1(new QFrame(this)),
-      GoCheck(new QCheckBox(QStringLiteral("&Continuous"), Panel1)),
+      GoCheck(new WholeAreaCheckBox(QStringLiteral("&Continuous"), Panel1)),
       GenTime(new QTimer(this)),
       LogMemo(new QPlainTextEdit(this)),
-      StartStopCheck(new QCheckBox(QStringLiteral("&Start && Stop"), Panel1)),
+      StartStopCheck(new WholeAreaCheckBox(QStringLiteral("&Start && Stop"), Panel1)),
       StartStopLabel(new QLabel(Panel1)),
       StartStopTime(new QTimer(this)),
       ActiveEdit(new QLineEdit(QStringLiteral("120"), Panel1)),
@@ -77,6 +77,10 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox)
   Place(*StartStopCheck, "StartStopCheck", QRect(kCheckLeft, 32, 192, 16));
   Place(*StartStopLabel, "StartStopLabel", QRect(208, 32, 40, 16));
   StartStopLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  // A long count grows the label to the left over the Start & Stop box's row, whose clicks it
+  // lets through to the box.
+  StartStopLabel->setMinimumWidth(StartStopLabel->width());
+  StartStopLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
   Place(*ActiveEdit, "ActiveEdit", QRect(8, 48, 48, 21));
   Place(*Label1, "Label1", QRect(56, 48, 64, 21));
   Label1->setBuddy(ActiveEdit);

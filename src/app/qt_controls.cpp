@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -15,6 +16,10 @@ QString FromUtf8(std::string_view text) {
 }
 
 }  // namespace
+
+bool WholeAreaCheckBox::hitButton(const QPoint& pos) const {
+  return rect().contains(pos);
+}
 
 bool QtSwitch::Checked() const {
   return box_.isChecked();
@@ -53,4 +58,7 @@ void QtTextField::SetEnabled(bool enabled) {
 
 void QtCaption::SetCaption(std::string_view text) {
   label_.setText(FromUtf8(text));
+  const int width = std::max(label_.minimumWidth(), label_.sizeHint().width());
+  const QRect placed = label_.geometry();
+  label_.setGeometry(placed.right() + 1 - width, placed.y(), width, placed.height());
 }

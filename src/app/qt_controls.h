@@ -1,17 +1,28 @@
-// The Qt widgets behind the controls interfaces that the logic sees. Each adapter refers to a
-// widget that the window owns and outlives none of them.
+// The Qt widgets behind the controls interfaces that the logic sees, and the window's check
+// box. Each adapter refers to a widget that the window owns and outlives none of them.
 #pragma once
 
+#include <QCheckBox>
 #include <string>
 #include <string_view>
 
 #include "controls.h"
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
+
+// A check box that a click anywhere within its bounds toggles, as the platform's check boxes do,
+// not only a click on its indicator or caption: a box stretched across its row answers all of it.
+// (No Q_OBJECT: it adds nothing to Qt's meta-object, and keeps the class name QCheckBox.)
+class WholeAreaCheckBox final : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  [[nodiscard]] bool hitButton(const QPoint& pos) const override;
+};
 
 // A check box. The window binds its click handling to `toggled`, which Qt emits inside setChecked
 // exactly when the state changes, and after a user's toggle: the rule the Switch interface states.
@@ -56,6 +67,9 @@ class QtTextField final : public controls::TextField {
   QLineEdit& edit_;
 };
 
+// A label showing a caption. A caption wider than the label grows it to the left, keeping its right
+// edge, so that the whole text shows rather than a clipped middle; a shorter one brings it back to
+// its minimum width, which the window sets to the label's placed width.
 class QtCaption final : public controls::Caption {
  public:
   explicit QtCaption(QLabel& label) : label_(label) {}

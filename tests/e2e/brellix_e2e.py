@@ -5,7 +5,7 @@ Each case starts a private Xvfb display (no window manager), runs the program on
 simulated board beside it, presses keys with xdotool and reads the board's trace (SIMBOARD_TRACE)
 as its oscilloscope. The program runs on a real clock, so every wait polls with a deadline.
 
-usage: brellix_e2e.py --program PATH --xvfb PATH --xdotool PATH --import PATH CASE
+usage: brellix_e2e.py --program PATH --xvfb PATH --xdotool PATH --import PATH [--xclip PATH] CASE
 """
 
 import argparse
@@ -26,6 +26,11 @@ EXIT_TIMEOUT_S = 10.0
 POLL_INTERVAL_S = 0.05
 
 WINDOW_CAPTION = "Brellix Test"
+# The application's title, which captions its error box.
+APPLICATION_TITLE = "Brellix"
+SCREEN_SIZE = (640, 480)
+# A point in the window within the Start & Stop box (8, 32, 192 x 16), right of its caption.
+START_STOP_ROW_RIGHT = (190, 40)
 # The engine's start as the program asks for it: a point every 2500 us, a queue of 25 points.
 START_FIELDS = ("2500", "25")
 # Enough played points to have seen the pulse train through more than one cycle of heights.
@@ -102,7 +107,7 @@ def private_display(xvfb, workdir):
     read_end, write_end = os.pipe()
     log = open(os.path.join(workdir, "xvfb.log"), "wb")
     server = subprocess.Popen(
-        [xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "640x480x24"],
+        [xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "%dx%dx24" % SCREEN_SIZE],
         pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     os.close(write_end)
     try:
@@ -223,6 +228,57 @@ class Program:
     def trace(self):
         return read_trace(self.trace_path)
 
+    def click(self, x, y):
+        """A mouse click at x, y in the window; the program takes it before any later key."""
+        self.xdotool("mousemove", "--sync", "--window", self.window, str(x), str(y))
+        self.xdotool("click", "1")
+
+    def type_into(self, keys, text):
+        """Focuses an edit by its label's key, then types `text` in place of its contents."""
+        self.press(keys)
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "2", text)
+
+    def other_windows(self):
+        """The program's visible windows besides the main one."""
+        try:
+            found = self.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid))
+        except subprocess.CalledProcessError:  # xdotool answers 1 when it finds none
+            return []
+        return [window for window in found.split() if window != self.window]
+
+    def wait_for_box(self):
+        """The error box: (its window, its caption, its geometry as X, Y, WIDTH, HEIGHT)."""
+        box = wait_until(self.other_windows, "the error box", alive=self.check_alive)[0]
+        caption = self.xdotool("getwindowname", box).rstrip("\n")
+        shell = self.xdotool("getwindowgeometry", "--shell", box)
+        fields = dict(line.split("=", 1) for line in shell.split())
+        return box, caption, tuple(int(fields[name]) for name in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def expect_box_text(self, box, expected):
+        """Copies the box's text with Ctrl+C and reads the clipboard until it holds `expected`
+        (a box just mapped may miss the first keys); fails with what it read last."""
+        seen = []
+
+        def copied():
+            self.xdotool("windowfocus", "--sync", box)
+            self.xdotool("key", "ctrl+c")
+            seen.append(subprocess.run([self.tools.xclip, "-o", "-selection", "clipboard"],
+                                       env=self.env, capture_output=True, text=True,
+                                       timeout=WINDOW_TIMEOUT_S).stdout)
+            return seen[-1] == expected
+
+        try:
+            wait_until(copied, "the box's text on the clipboard", alive=self.check_alive)
+        except Failure:
+            raise Failure(f"the box reads {seen[-1]!r}, not {expected!r}")
+
+    def close_box(self, box):
+        self.xdotool("windowfocus", "--sync", box)
+        self.xdotool("key", "Return")
+        wait_until(lambda: not self.other_windows(), "the error box to close",
+                   alive=self.check_alive)
+
 
 def expect_start_sequence(events):
     """Channels 0 to 2 at code 0, range 1, then the engine's start, before anything else."""
@@ -300,6 +356,46 @@ def queue_failure_stops_generation(program):
     expect_stopped_at_zero(events[stop:])
 
 
+def write_picture(path, size):
+    """A black picture in PPM, a format the toolkit reads by itself."""
+    with open(path, "wb") as picture:
+        picture.write(b"P6 %d %d 255\n" % (size, size) + bytes(3 * size * size))
+
+
+def error_box_shows_the_text_as_typed(program):
+    # Markup that would show a picture if the box rendered its text.
+    picture_size = 320
+    picture = os.path.join(os.path.dirname(program.trace_path), "picture.ppm")
+    write_picture(picture, picture_size)
+    markup = f'<img src="{picture}">'
+    program.type_into("alt+a", markup)
+    program.press("alt+s")
+    box, caption, (_, _, _, height) = program.wait_for_box()
+    expect(caption == APPLICATION_TITLE,
+           f"the error box is captioned {caption!r}, not {APPLICATION_TITLE!r}")
+    expect(height < picture_size, f"the box is {height} px tall: it shows the picture")
+    program.expect_box_text(box, f"'{markup}' is not a valid integer value.")
+    program.close_box(box)
+
+    # A long text keeps the box within the screen, and all of it is there.
+    # Clears Start & Stop, which enables the edits again: a click in its row right of its caption,
+    # which, unlike Alt+S (a click 100 ms later), lands before the keys that follow.
+    program.click(*START_STOP_ROW_RIGHT)
+    digits = "9" * 400
+    program.type_into("alt+a", digits)
+    program.press("alt+s")
+    box, caption, (x, y, width, height) = program.wait_for_box()
+    expect(caption == APPLICATION_TITLE, f"the second box is captioned {caption!r}")
+    expect(x >= 0 and y >= 0 and x + width <= SCREEN_SIZE[0] and y + height <= SCREEN_SIZE[1],
+           f"the box at {x},{y} sized {width}x{height} leaves the {SCREEN_SIZE} screen")
+    program.expect_box_text(box, f"'{digits}' is not a valid integer value.")
+    program.close_box(box)
+
+    code = program.terminate()
+    expect(code == 0, f"the program ended with code {code} on SIGTERM")
+    expect(not program.trace(), "a refused length reached the board:\n" + show(program.trace()))
+
+
 # Each case: the simulated board's settings, and the steps run once the window is up.
 CASES = {
     "continuous_plays_the_pulse_train": ({}, continuous_plays_the_pulse_train),
@@ -307,6 +403,7 @@ CASES = {
     "queue_failure_stops_generation": (
         {"SIMBOARD_FAIL_QUEUE": f"{INJECTED_QUEUE_ERROR}@{FAILING_QUEUE_CALL}"},
         queue_failure_stops_generation),
+    "error_box_shows_the_text_as_typed": ({}, error_box_shows_the_text_as_typed),
 }
 
 
@@ -316,6 +413,7 @@ class Tools:
     xvfb: str
     xdotool: str
     import_: str
+    xclip: str
 
 
 def main():
@@ -324,9 +422,11 @@ def main():
     parser.add_argument("--xvfb", required=True)
     parser.add_argument("--xdotool", required=True)
     parser.add_argument("--import", dest="import_", required=True)
+    parser.add_argument("--xclip", default="xclip")
     parser.add_argument("case", choices=sorted(CASES))
     arguments = parser.parse_args()
-    tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_)
+    tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_,
+                  arguments.xclip)
     settings, steps = CASES[arguments.case]
 
     with tempfile.TemporaryDirectory(prefix="brellix-e2e-") as workdir:

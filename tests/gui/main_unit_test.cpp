@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -18,6 +20,7 @@
 
 #include "form_test.h"
 #include "pulse_code.h"
+#include "str_to_int.h"
 
 namespace gui_test {
 namespace {
@@ -181,6 +184,49 @@ TEST_F(MainUnitTest, AltKeyTogglesABoxExactlyAsAClickDoes) {
   }
 }
 
+TEST_F(MainUnitTest, AClickAnywhereInABoxTogglesItExactlyAsAClickOnItsCaption) {
+  // A click as the window receives it, delivered to whatever lies at that point.
+  const auto clickAt = [this](const QCheckBox& box, QPoint point) {
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      box.mapTo(form.get(), point));
+  };
+  for (const int windowWidth : {256, 400}) {
+    form->resize(windowWidth, 256);
+    for (const char* name : {"GoCheck", "StartStopCheck"}) {
+      auto& box = Find<QCheckBox>(name);
+      SCOPED_TRACE(std::string(name) + " in a window " + std::to_string(windowWidth) + " wide");
+      QStyleOptionButton option;
+      option.initFrom(&box);
+      option.text = box.text();
+      const QRect caption =
+          box.style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, &box);
+      const std::vector<std::string> initial = Observe();
+      clickAt(box, caption.center());
+      ASSERT_TRUE(box.isChecked());
+      const std::vector<std::string> setOnCaption = Observe();
+      clickAt(box, caption.center());
+      ASSERT_FALSE(box.isChecked());
+      const std::vector<std::string> clearedOnCaption = Observe();
+      EXPECT_NE(setOnCaption, initial);  // the handler ran
+      devices.calls.clear();
+
+      const QRect bounds = box.rect();
+      for (const QPoint point : {bounds.topLeft(), QPoint(caption.right() + 4, bounds.center().y()),
+                                 bounds.center(), bounds.topRight(), bounds.bottomRight()}) {
+        SCOPED_TRACE("at " + std::to_string(point.x()) + "," + std::to_string(point.y()));
+        clickAt(box, point);
+        EXPECT_EQ(Observe(), setOnCaption);
+        clickAt(box, point);
+        EXPECT_EQ(Observe(), clearedOnCaption);
+        devices.calls.clear();
+      }
+      // Just outside the box, the panel takes the click.
+      clickAt(box, bounds.bottomRight() + QPoint(0, 1));
+      EXPECT_EQ(Observe(), initial);
+    }
+  }
+}
+
 TEST_F(MainUnitTest, SwitchingContinuousOnAndOffDrivesTheBoard) {
   auto& goCheck = Find<QCheckBox>("GoCheck");
   Click(goCheck);
@@ -224,6 +270,54 @@ TEST_F(MainUnitTest, StartStopTimeTicksCountDownAndStartGeneration) {
   QTRY_VERIFY_WITH_TIMEOUT(Find<QCheckBox>("GoCheck").isChecked(), 3000);
   EXPECT_EQ(Find<QLabel>("StartStopLabel").text(), "120");
   EXPECT_THAT(devices.CallsBesidesQueue(), ElementsAreArray(kStartCalls));
+}
+
+TEST_F(MainUnitTest, TheCyclesOwnTickEndsItWhenTheEngineFailsToStart) {
+  devices.startResult = 3;
+  Find<QLineEdit>("InactiveEdit").setText("1");
+  auto& startStopCheck = Find<QCheckBox>("StartStopCheck");
+  Click(startStopCheck);
+  // The real ticks: the first starts the active phase, whose start fails and clears Continuous;
+  // the next finds Continuous clear in the active phase and clears Start & Stop.
+  QTRY_VERIFY_WITH_TIMEOUT(!startStopCheck.isChecked(), 4000);
+  EXPECT_FALSE(Find<QCheckBox>("GoCheck").isChecked());
+  EXPECT_EQ(Find<QLabel>("StartStopLabel").text(), "");
+  EXPECT_TRUE(Find<QLineEdit>("ActiveEdit").isEnabled());
+  EXPECT_TRUE(Find<QLineEdit>("InactiveEdit").isEnabled());
+  EXPECT_FALSE(Find<QTimer>("StartStopTime").isActive());
+  EXPECT_EQ(Find<QPlainTextEdit>("LogMemo").toPlainText(), "Error 3 from Tervox_Start.");
+  EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(MainUnitTest, ALongCountShowsWholeAndShortOnesKeepTheirPlace) {
+  auto& label = Find<QLabel>("StartStopLabel");
+  auto& startStopCheck = Find<QCheckBox>("StartStopCheck");
+  const QRect placed(208, 32, 40, 16);
+  for (const char* length : {"2147483647", "$7FFFFFFF", "1234567"}) {
+    SCOPED_TRACE(length);
+    Find<QLineEdit>("InactiveEdit").setText(length);
+    Click(startStopCheck);
+    ASSERT_TRUE(Find<QTimer>("StartStopTime").isActive());
+    const QString shown = QString::number(StrToInt(length));
+    EXPECT_EQ(label.text(), shown);
+    EXPECT_EQ(label.geometry().right(), placed.right());
+    EXPECT_GE(label.contentsRect().width(), label.fontMetrics().horizontalAdvance(shown));
+    EXPECT_EQ(label.alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    // Stretched with the window, the box lies under the whole label, which lets a click there
+    // through to the box.
+    form->resize(400, 256);
+    ASSERT_TRUE(startStopCheck.geometry().contains(label.geometry()));
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      label.mapTo(form.get(), label.rect().center()));
+    form->resize(256, 256);
+    EXPECT_FALSE(startStopCheck.isChecked());
+    EXPECT_EQ(label.text(), "");
+    EXPECT_EQ(label.geometry(), placed);
+  }
+  Find<QLineEdit>("InactiveEdit").setText("5");
+  Click(startStopCheck);
+  EXPECT_EQ(label.text(), "5");
+  EXPECT_EQ(label.geometry(), placed);
 }
 
 TEST_F(MainUnitTest, ABoardFailureIsOneLineInTheLogPane) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -74,6 +75,33 @@ TEST(QtLogTest, ALineGoesAfterTheLastAndThePaneScrollsToIt) {
   EXPECT_EQ(memo.document()->firstBlock().text(), "Error 1 from Tervox_QueueMulti.");
   EXPECT_GT(scrollBar.maximum(), 0);
   EXPECT_EQ(scrollBar.value(), scrollBar.maximum());
+}
+
+TEST(QtCaptionTest, ACaptionWiderThanTheLabelGrowsItToTheLeft) {
+  QWidget panel;
+  panel.resize(256, 80);
+  QLabel label(&panel);
+  const QRect placed(208, 32, 40, 16);
+  label.setGeometry(placed);
+  label.setMinimumWidth(placed.width());
+  label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  QtCaption caption(label);
+  // Every count the cycle can show, from the shortest to the largest unsigned 32-bit value, and
+  // the empty caption that ends it.
+  for (const char* text : {"5", "120", "1234567", "2147483647", "4294967295", "", "5"}) {
+    SCOPED_TRACE(text);
+    caption.SetCaption(text);
+    EXPECT_EQ(label.text(), text);
+    const int textWidth = label.fontMetrics().horizontalAdvance(label.text());
+    if (textWidth <= placed.width()) {
+      EXPECT_EQ(label.geometry(), placed);
+    } else {
+      EXPECT_EQ(label.geometry().right(), placed.right());
+      EXPECT_EQ(label.geometry().top(), placed.top());
+      EXPECT_EQ(label.height(), placed.height());
+      EXPECT_GE(label.contentsRect().width(), textWidth);
+    }
+  }
 }
 
 }  // namespace
