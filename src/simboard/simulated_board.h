@@ -115,6 +115,10 @@ class SIMBOARD_EXPORT SimulatedBoard {
     std::uint8_t channels = 0;  // bit c set: channel c is listed
   };
 
+  // Every call: plays the slots due by now, does its work at that time and answers what the work
+  // answers, then lets the trace hand on what has become due.
+  template <typename Work>
+  std::uint32_t Call(Work work);
   std::chrono::nanoseconds Advance();
   void PlayUntil(std::chrono::nanoseconds now);
   void CloseUnderrunRun();
