@@ -3,13 +3,17 @@
 // between, which is as cheap as a feed of this engine can be. Both run twice: on a SimulatedBoard
 // in this process on a fake clock, and through the calls that libTervox exports, which is the
 // program's own path. After the table it prints the handler's cost as a ratio to the bare loop's,
-// and what the cost per point comes to against the 5 million points a second of USB 2.0.
+// and what the cost per point comes to against the 5 million points a second of USB 2.0. Last, the
+// program's own tick at its own rate on a board that traces into a file, beside the same without a
+// trace: what the trace costs a point.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -154,6 +158,43 @@ void TopUpByBareLoop(benchmark::State& state) {
   }
 }
 
+// The program's tick every 15 ms on a board playing a point every 2.5 ms, on a fake clock: six
+// points played and six queued a tick, each point traced (when kTraced) into a file, as
+// SIMBOARD_TRACE has the process's board do.
+template <bool kTraced>
+void TickAtTheProgramsRate(benchmark::State& state) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "brellix_feed_benchmark.trace";
+  std::ofstream file;
+  if (kTraced) {
+    file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  }
+  fakes::FakeClock clock;
+  simboard::SimulatedBoard board(
+      clock.Reader(), [] { return true; }, {}, kTraced ? &file : nullptr);
+  fakes::SimulatedDeviceLibrary library(board);
+  fakes::FakeSwitch goCheck;
+  fakes::FakeTimer genTime;
+  fakes::FakeLog logMemo;
+  ContinuousGeneration generation(library, goCheck, genTime, logMemo);
+  goCheck.OnClick([&generation] { generation.GoCheckClick(); });
+  goCheck.Toggle();
+  const std::uint64_t before = board.PointsPlayed();
+  for (auto _ : state) {
+    clock.Advance(kGenInterval);
+    generation.GenTimeTimer();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(board.PointsPlayed() - before));
+  goCheck.Toggle();
+  if (!logMemo.lines.empty()) {
+    state.SkipWithError(logMemo.lines.front().c_str());
+  }
+  if (kTraced) {
+    file.close();
+    std::filesystem::remove(path);
+  }
+}
+
 void PulseCodeAlone(benchmark::State& state) {
   std::uint8_t step = 0;
   for (auto _ : state) {
@@ -212,6 +253,15 @@ void PrintSummary(const FigureKeeper& figures) {
     std::printf("  PulseCode alone                     %7.2f ns\n", *pulseCode);
   }
 
+  const double* traced = figures.NsPerPoint("Tick/traced");
+  const double* untraced = figures.NsPerPoint("Tick/untraced");
+  if (traced != nullptr && untraced != nullptr) {
+    std::printf(
+        "\nThe program's tick at its own rate, a point every 2.5 ms, per point played:\n"
+        "  traced into a file %7.2f ns, untraced %7.2f ns: the trace costs %.2f ns a point\n",
+        *traced, *untraced, *traced - *untraced);
+  }
+
   std::printf("\nAt USB 2.0's %.0f M points/s (480 Mbit/s, 12 bytes a point), one core:\n",
               kUsbPointsPerSecond / 1e6);
   for (const Path& path : paths) {
@@ -239,6 +289,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("TopUp/in_process/bare_loop", TopUpByBareLoop<InProcessEngine>);
   benchmark::RegisterBenchmark("TopUp/exported/GenTimeTimer", TopUpByGenTimeTimer<ExportedEngine>);
   benchmark::RegisterBenchmark("TopUp/exported/bare_loop", TopUpByBareLoop<ExportedEngine>);
+  benchmark::RegisterBenchmark("Tick/untraced", TickAtTheProgramsRate<false>);
+  benchmark::RegisterBenchmark("Tick/traced", TickAtTheProgramsRate<true>);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

@@ -189,9 +189,12 @@ std::vector<std::string> EventsOf(const std::string& path) {
   return events;
 }
 
-TEST_F(SimboardLibrariesTest, WritesTheTraceToTheFileNamedAndFlushesItAtStop) {
-  const std::string path = TracePath("simboard_trace_at_stop");
-  std::remove(path.c_str());
+TEST_F(SimboardLibrariesTest, AppendsTheTraceToTheFileNamedAndHandsOnEachLineThatEndsActivity) {
+  const std::string path = TracePath("simboard_trace_appended");
+  {
+    std::ofstream earlier(path, std::ios::trunc);
+    earlier << "1,stop,,,\n";  // an earlier run's: kept
+  }
   fakes::SetEnvironment("SIMBOARD_TRACE", path.c_str());
   auto* range = aiousb.Call<DACSetBoardRange>("DACSetBoardRange");
   auto* start = tervox.Call<Tervox_Start>("Tervox_Start");
@@ -199,14 +202,14 @@ TEST_F(SimboardLibrariesTest, WritesTheTraceToTheFileNamedAndFlushesItAtStop) {
   auto* stop = tervox.Call<Tervox_Stop>("Tervox_Stop");
 
   ASSERT_EQ(range(0, 1), 0U);
-  EXPECT_TRUE(EventsOf(path).empty());         // buffered until a stop
+  EXPECT_EQ(EventsOf(path), (std::vector<std::string>{"stop,,,", "range,1,,"}));
   ASSERT_EQ(start(0, 10000.0, 4), kTervoxOk);  // one point in ten seconds: only the first plays
   const ChannelValue point[3] = {{0, 1}, {1, 2}, {2, 3}};
   ASSERT_EQ(queue(0, point, 3), kTervoxOk);
   ASSERT_EQ(queue(0, point, 3), kTervoxOk);
   ASSERT_EQ(stop(0), kTervoxOk);
-  EXPECT_EQ(EventsOf(path), (std::vector<std::string>{"range,1,,", "start,10000000,4,", "topup,0,,",
-                                                      "point,1,2,3", "stop,,,"}));
+  EXPECT_EQ(EventsOf(path), (std::vector<std::string>{"stop,,,", "range,1,,", "start,10000000,4,",
+                                                      "topup,0,,", "point,1,2,3", "stop,,,"}));
   std::remove(path.c_str());
 }
 

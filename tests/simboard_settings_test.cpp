@@ -41,12 +41,12 @@ TEST(SimboardSettingsTest, NothingSetMeansAnAttachedBoardThatNeverFails) {
 TEST(SimboardSettingsTest, ReadsEveryWellFormedValue) {
   const Settings settings = Read({{"SIMBOARD_ABSENT", "1"},
                                   {"SIMBOARD_FAIL_START", "4294967295"},
-                                  {"SIMBOARD_FAIL_STOP", "0"},
+                                  {"SIMBOARD_FAIL_STOP", "1"},
                                   {"SIMBOARD_FAIL_QUEUE", "21@3"},
                                   {"SIMBOARD_TRACE", "/tmp/a trace.csv"}});
   EXPECT_TRUE(settings.absent);
   EXPECT_EQ(settings.faults.start, 4294967295U);
-  EXPECT_EQ(settings.faults.stop, 0U);
+  EXPECT_EQ(settings.faults.stop, 1U);
   EXPECT_EQ(settings.faults.queue, 21U);
   EXPECT_EQ(settings.faults.queueCall, 3U);
   EXPECT_EQ(settings.tracePath, "/tmp/a trace.csv");
@@ -72,7 +72,7 @@ TEST(SimboardSettingsTest, EachValueReadsAsItsFormSays) {
       {"SIMBOARD_FAIL_STOP", "7", false, stop7},
       {"SIMBOARD_FAIL_QUEUE", "7", false, QueueFault(7, 0)},
       {"SIMBOARD_FAIL_QUEUE", "7@1", false, QueueFault(7, 1)},
-      {"SIMBOARD_FAIL_QUEUE", "0@4294967295", false, QueueFault(0, 4294967295U)},
+      {"SIMBOARD_FAIL_QUEUE", "1@4294967295", false, QueueFault(1, 4294967295U)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
@@ -97,6 +97,12 @@ TEST(SimboardSettingsTest, AMalformedValueIsReportedWithItsFormAndIgnored) {
       {"SIMBOARD_FAIL_START", "+5", "<code>"},
       {"SIMBOARD_FAIL_START", " 5", "<code>"},
       {"SIMBOARD_FAIL_START", "0x10", "<code>"},
+      // A failure code of 0 is no failure: a queue answering 0 and taking nothing hangs its feeder.
+      {"SIMBOARD_FAIL_START", "0", "<code>"},
+      {"SIMBOARD_FAIL_STOP", "0", "<code>"},
+      {"SIMBOARD_FAIL_STOP", "000", "<code>"},
+      {"SIMBOARD_FAIL_QUEUE", "0", "<code>[@<n>]"},
+      {"SIMBOARD_FAIL_QUEUE", "0@3", "<code>[@<n>]"},
       {"SIMBOARD_FAIL_STOP", "12abc", "<code>"},
       {"SIMBOARD_FAIL_QUEUE", "x", "<code>[@<n>]"},
       {"SIMBOARD_FAIL_QUEUE", "7@", "<code>[@<n>]"},

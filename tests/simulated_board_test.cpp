@@ -9,6 +9,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_clock.h"
@@ -225,37 +226,114 @@ TEST_F(SimulatedBoardTest, TraceMarksWhereEachRefillOfAFullQueueBegins) {
   EXPECT_EQ(Lines(trace.str()).back(), "16000,topup,0,,");
 }
 
-// Counts the flushes that reach the buffer.
-class FlushCountingBuffer : public std::stringbuf {
+// Keeps apart what the trace has handed on (flushed) and what still waits in the stream's buffer.
+class HandOverBuffer : public std::stringbuf {
  public:
+  std::string handedOn;
   int flushes = 0;
+
+  [[nodiscard]] bool NothingWaits() const { return handedOn == str(); }
 
  protected:
   int sync() override {
     ++flushes;
+    handedOn = str();
     return std::stringbuf::sync();
   }
 };
 
-TEST(SimulatedBoardTraceTest, IsFlushedAtEveryStopAndWhenTheBoardGoes) {
+class TraceHandOverTest : public testing::Test {
+ protected:
+  // Ticks as the program makes them, every 15 ms for `length`: offer points until the queue answers
+  // that it is full. After each call, whatever calls wrote kFlushInterval or longer ago has been
+  // handed on.
+  void FeedAsTheProgramDoes(std::chrono::nanoseconds length) {
+    const std::chrono::nanoseconds end = clock.now + length;
+    std::uint16_t code = 1;
+    while (clock.now < end) {
+      clock.Advance(15ms);
+      while (QueueOn(board, PointOf(code)) == kTervoxOk) {
+        ++code;
+        CheckNothingWaitsTooLong();
+      }
+      CheckNothingWaitsTooLong();
+    }
+  }
+
+  void CheckNothingWaitsTooLong() {
+    written.emplace_back(clock.now, buffer.str().size());
+    std::size_t due = 0;
+    for (const auto& [at, size] : written) {
+      if (at <= clock.now - simboard::TraceWriter::kFlushInterval) {
+        due = size;
+      }
+    }
+    ASSERT_GE(buffer.handedOn.size(), due) << "at " << clock.now.count() << " ns";
+  }
+
   fakes::FakeClock clock;
-  FlushCountingBuffer buffer;
+  HandOverBuffer buffer;
+  std::ostream out{&buffer};
+  // How much the calls had written, after each call at its time.
+  std::vector<std::pair<std::chrono::nanoseconds, std::size_t>> written;
+  SimulatedBoard board{clock.Reader(), [] { return true; }, {}, &out};
+};
+
+TEST_F(TraceHandOverTest, PointsWaitNoLongerThanTheFlushIntervalAndAreHandedOnInBatches) {
+  ASSERT_EQ(board.Tervox_Start(0, 2.5, 25), kTervoxOk);
+  const int flushesBefore = buffer.flushes;
+  FeedAsTheProgramDoes(2s);
+  // 2 s of 400 points a second in about one hand-over per 100 ms, not one per call.
+  EXPECT_GE(board.PointsPlayed(), 790U);
+  EXPECT_LE(buffer.flushes - flushesBefore, 2s / simboard::TraceWriter::kFlushInterval + 1);
+  EXPECT_GE(buffer.flushes - flushesBefore, 2s / simboard::TraceWriter::kFlushInterval - 2);
+}
+
+TEST_F(TraceHandOverTest, NothingWaitsAfterACallThatMayBeTheLastForLong) {
+  const Point zeros = PointOf(0);
+  // Each of these lines may be followed by a long silence: a stop (and the direct write after it),
+  // the range and the start before a feed that may never come, a failed start's direct write.
+  ASSERT_EQ(board.DACMultiDirect(0, zeros.data(), 3), kTervoxOk);
+  EXPECT_TRUE(buffer.NothingWaits());
+  clock.Advance(1ms);
+  ASSERT_EQ(board.DACSetBoardRange(0, 1), kTervoxOk);
+  EXPECT_TRUE(buffer.NothingWaits());
+  clock.Advance(1ms);
+  ASSERT_EQ(board.Tervox_Start(0, 2.5, 25), kTervoxOk);
+  EXPECT_TRUE(buffer.NothingWaits());
+  FeedAsTheProgramDoes(1s);
+  clock.Advance(1ms);
+  ASSERT_EQ(board.Tervox_Stop(0), kTervoxOk);  // right after a top-up: points and the stop
+  EXPECT_TRUE(buffer.NothingWaits());
+  EXPECT_EQ(Lines(buffer.handedOn).back(), std::to_string(clock.now / 1us) + ",stop,,,");
+
+  // A feeder slower than the interval: each call hands on what it wrote.
+  ASSERT_EQ(board.Tervox_Start(0, 2.5, 25), kTervoxOk);
+  for (int call = 0; call < 5; ++call) {
+    clock.Advance(simboard::TraceWriter::kFlushInterval);
+    ASSERT_EQ(QueueOn(board, PointOf(7)), kTervoxOk);
+    EXPECT_TRUE(buffer.NothingWaits()) << call;
+  }
+}
+
+TEST(SimulatedBoardTraceTest, EveryLineIsHandedOnWhenTheBoardGoes) {
+  fakes::FakeClock clock;
+  HandOverBuffer buffer;
   std::ostream out(&buffer);
   {
     SimulatedBoard board(
         clock.Reader(), [] { return true; }, {}, &out);
     ASSERT_EQ(board.Tervox_Start(0, 2.5, 25), kTervoxOk);
-    for (int i = 0; i < 30; ++i) {
-      QueueOn(board, PointOf(1));
-      clock.Advance(2500us);
-    }
-    EXPECT_EQ(buffer.flushes, 0);
-    ASSERT_EQ(board.Tervox_Stop(0), kTervoxOk);
-    EXPECT_EQ(buffer.flushes, 1);
-    ASSERT_EQ(board.DACSetBoardRange(0, 2), kTervoxOk);
+    clock.Advance(1ms);
+    ASSERT_EQ(QueueOn(board, PointOf(1)), kTervoxOk);
+    ASSERT_EQ(QueueOn(board, PointOf(2)), kTervoxOk);
+    clock.Advance(20ms);  // the second point is due, then slots find the queue empty
+    EXPECT_FALSE(buffer.NothingWaits());
   }
-  EXPECT_EQ(buffer.flushes, 2);
-  EXPECT_EQ(Lines(buffer.str()).back(), "75000,range,2,,");
+  EXPECT_TRUE(buffer.NothingWaits());
+  EXPECT_THAT(Lines(buffer.handedOn),
+              ElementsAre("0,start,2500,25,", "1000,topup,0,,", "1000,point,1,1,1",
+                          "3500,point,2,2,2", "6000,underrun,7,,"));
 }
 
 // A stream that fails every write and throws on failure.

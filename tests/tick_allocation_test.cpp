@@ -1,6 +1,8 @@
 // A running generation allocates nothing per tick. This binary replaces every global allocation
 // function with one that counts, so what the shared board library and the standard library
 // allocate is counted too, and then runs many ticks of ContinuousGeneration on a SimulatedBoard.
+// The same functions can be made to fail, to show that an allocation failing inside one of the
+// libraries' exported calls comes back as the call's answer, never as an exception.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,8 +14,12 @@
 #include <streambuf>
 
 #include "continuous_generation.h"
+#include "device_calls.h"
 #include "fake_clock.h"
 #include "fake_window.h"
+#include "last_os_error.h"
+#include "process_board.h"
+#include "process_environment.h"
 #include "simulated_board.h"
 #include "simulated_device_library.h"
 
@@ -26,12 +32,18 @@
 namespace {
 
 std::atomic<std::uint64_t> allocationCount{0};
+// While set, every allocation fails: operator new throws std::bad_alloc, its nothrow forms answer
+// null.
+std::atomic<bool> allocationsFail{false};
 
 std::uint64_t Allocations() {
   return allocationCount.load(std::memory_order_relaxed);
 }
 
 void* Allocate(std::size_t size) noexcept {
+  if (allocationsFail.load(std::memory_order_relaxed)) {
+    return nullptr;
+  }
   allocationCount.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(size == 0 ? 1 : size);
 }
@@ -39,6 +51,9 @@ void* Allocate(std::size_t size) noexcept {
 // Over-aligned blocks come from malloc too (Windows has no aligned_alloc): the block is aligned
 // inside a larger one, whose address is kept just before it for ReleaseAligned.
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
+  if (allocationsFail.load(std::memory_order_relaxed)) {
+    return nullptr;
+  }
   allocationCount.fetch_add(1, std::memory_order_relaxed);
   const auto align = static_cast<std::size_t>(alignment);
   void* outer = std::malloc(size + align + sizeof(void*));
@@ -210,6 +225,76 @@ TEST(TickAllocationTest, ARunningGenerationAllocatesNothingPerTick) {
   EXPECT_EQ(board.Underruns(), 0U);
   EXPECT_TRUE(window.logMemo.lines.empty());
   window.goCheck.Toggle();
+}
+
+// Every allocation fails while one of these lives.
+class FailingAllocations {
+ public:
+  FailingAllocations() { allocationsFail = true; }
+  FailingAllocations(const FailingAllocations&) = delete;
+  FailingAllocations& operator=(const FailingAllocations&) = delete;
+  FailingAllocations(FailingAllocations&&) = delete;
+  FailingAllocations& operator=(FailingAllocations&&) = delete;
+  ~FailingAllocations() { allocationsFail = false; }
+};
+
+// The process's board, made from these settings at its first call (each test runs in a process of
+// its own, a death test's in one re-run from the start).
+void SetUpProcessBoard() {
+  fakes::SetEnvironment("SIMBOARD_ABSENT", "0");
+  fakes::ClearEnvironment("SIMBOARD_FAIL_START");
+  fakes::ClearEnvironment("SIMBOARD_FAIL_STOP");
+  fakes::ClearEnvironment("SIMBOARD_FAIL_QUEUE");
+  // The trace's path and file buffer are what making the board allocates.
+  fakes::SetEnvironment("SIMBOARD_TRACE",
+                        TRACE_DIRECTORY "/tick_allocation_test_process_board.trace");
+}
+
+#if defined(_WIN32)
+constexpr const char* kDllKeepsItsOwnNew =
+    "a DLL keeps the operator new it was linked with, so its allocations cannot be made to fail "
+    "from here";
+#endif
+
+TEST(TickAllocationTest, AnAllocationFailingInAnExportedCallIsAnsweredAndLetsTheBoardGoOn) {
+#if defined(_WIN32)
+  GTEST_SKIP() << kDllKeepsItsOwnNew;
+#endif
+  SetUpProcessBoard();
+  ASSERT_EQ(Tervox_Stop(simboard::kBoardIndex), simboard::kErrorNotRunning);  // makes the board
+  std::uint32_t answer = 0;
+  {
+    const FailingAllocations failing;
+    answer = Tervox_Start(simboard::kBoardIndex, 2.5, 25);  // its queue cannot be made
+  }
+  EXPECT_EQ(answer, simboard::kErrorNotEnoughMemory);
+  EXPECT_FALSE(simboard::ProcessBoard().Running());
+  // Nothing half done, and the board's lock let go: the next start runs.
+  EXPECT_EQ(Tervox_Start(simboard::kBoardIndex, 2.5, 25), kTervoxOk);
+  EXPECT_EQ(Tervox_Stop(simboard::kBoardIndex), kTervoxOk);
+}
+
+// The board cannot be made: the look-up fails as a look-up does, with the reason in the last
+// error, and the next call makes the board after all.
+[[noreturn]] void LookUpWhileTheBoardCannotBeMade() {
+  std::uint32_t index = 0;
+  std::uint32_t reason = 0;
+  {
+    const FailingAllocations failing;
+    index = ResolveDeviceIndex(diOnly);
+    reason = os_error::Last();
+  }
+  const bool failedAsALookUp = index == kNoDeviceIndex && reason == os_error::NoMemory();
+  std::exit(failedAsALookUp && ResolveDeviceIndex(diOnly) == simboard::kBoardIndex ? 0 : 1);
+}
+
+TEST(TickAllocationTest, AnAllocationFailingAsTheBoardIsMadeFailsTheLookUpAndTheNextCallMakesIt) {
+#if defined(_WIN32)
+  GTEST_SKIP() << kDllKeepsItsOwnNew;
+#endif
+  SetUpProcessBoard();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process where the board was never made
+  EXPECT_EXIT(LookUpWhileTheBoardCannotBeMade(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -18,6 +18,12 @@ void SetLast(std::uint32_t value) {
 std::uint32_t NoDevice() {
   return ERROR_DEVICE_NOT_CONNECTED;
 }
+std::uint32_t NoMemory() {
+  return ERROR_NOT_ENOUGH_MEMORY;
+}
+std::uint32_t Internal() {
+  return ERROR_INTERNAL_ERROR;
+}
 #else
 std::uint32_t Last() {
   return static_cast<std::uint32_t>(errno);
@@ -27,6 +33,12 @@ void SetLast(std::uint32_t value) {
 }
 std::uint32_t NoDevice() {
   return ENODEV;
+}
+std::uint32_t NoMemory() {
+  return ENOMEM;
+}
+std::uint32_t Internal() {
+  return EIO;
 }
 #endif
 

@@ -13,5 +13,9 @@ void SetLast(std::uint32_t value);
 // The value a board look-up leaves when no board is attached (ENODEV, or
 // ERROR_DEVICE_NOT_CONNECTED on Windows).
 std::uint32_t NoDevice();
+// The values a call leaves when memory ran out (ENOMEM, or ERROR_NOT_ENOUGH_MEMORY) and when it
+// failed inside for any other reason (EIO, or ERROR_INTERNAL_ERROR).
+std::uint32_t NoMemory();
+std::uint32_t Internal();
 
 }  // namespace os_error

@@ -5,20 +5,20 @@
 extern "C" {
 
 std::uint32_t DEVICE_CALL AIOUSB_ReloadDeviceLinks(void) {
-  return simboard::ProcessBoard().AIOUSB_ReloadDeviceLinks();
+  return simboard::process_board::AIOUSB_ReloadDeviceLinks();
 }
 
 std::uint32_t DEVICE_CALL ResolveDeviceIndex(std::uint32_t pseudoIndex) {
-  return simboard::ProcessBoard().ResolveDeviceIndex(pseudoIndex);
+  return simboard::process_board::ResolveDeviceIndex(pseudoIndex);
 }
 
 std::uint32_t DEVICE_CALL DACMultiDirect(std::uint32_t deviceIndex, const ChannelValue* values,
                                          std::uint32_t count) {
-  return simboard::ProcessBoard().DACMultiDirect(deviceIndex, values, count);
+  return simboard::process_board::DACMultiDirect(deviceIndex, values, count);
 }
 
 std::uint32_t DEVICE_CALL DACSetBoardRange(std::uint32_t deviceIndex, std::uint32_t rangeCode) {
-  return simboard::ProcessBoard().DACSetBoardRange(deviceIndex, rangeCode);
+  return simboard::process_board::DACSetBoardRange(deviceIndex, rangeCode);
 }
 
 }  // extern "C"

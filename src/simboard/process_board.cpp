@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <new>
 #include <set>
 #include <string>
 
+#include "last_os_error.h"
 #include "settings.h"
 
 namespace simboard {
@@ -70,11 +73,85 @@ class ProcessWideBoard {
   SimulatedBoard board_;  // last: it writes its trace out into traceFile_ when destroyed
 };
 
-}  // namespace
+// The one lock of the board: every call, and the board's making at the first, run under it.
+// Constant-initialised, so it is there before any call and never destroyed before one.
+std::mutex boardLock;
 
-SimulatedBoard& ProcessBoard() {
+SimulatedBoard& Board() {
   static ProcessWideBoard board;
   return board.Board();
+}
+
+// Runs `call` on the board under its lock. Nothing thrown leaves: `failed` turns it into the
+// call's answer, given kErrorNotEnoughMemory or kErrorInternal.
+template <typename Call, typename Failed>
+std::uint32_t Answer(Call call, Failed failed) noexcept {
+  try {
+    const std::lock_guard lock(boardLock);
+    return call(Board());
+  } catch (const std::bad_alloc&) {
+    return failed(kErrorNotEnoughMemory);
+  } catch (...) {
+    return failed(kErrorInternal);
+  }
+}
+
+// For the calls that answer a result code: the code itself.
+template <typename Call>
+std::uint32_t Answer(Call call) noexcept {
+  return Answer(call, [](std::uint32_t code) { return code; });
+}
+
+}  // namespace
+
+namespace process_board {
+
+std::uint32_t AIOUSB_ReloadDeviceLinks() noexcept {
+  return Answer([](SimulatedBoard& board) { return board.AIOUSB_ReloadDeviceLinks(); });
+}
+
+std::uint32_t ResolveDeviceIndex(std::uint32_t pseudoIndex) noexcept {
+  return Answer(
+      [pseudoIndex](SimulatedBoard& board) { return board.ResolveDeviceIndex(pseudoIndex); },
+      [](std::uint32_t code) {
+        os_error::SetLast(code == kErrorNotEnoughMemory ? os_error::NoMemory()
+                                                        : os_error::Internal());
+        return kNoDeviceIndex;
+      });
+}
+
+std::uint32_t DACMultiDirect(std::uint32_t deviceIndex, const ChannelValue* values,
+                             std::uint32_t count) noexcept {
+  return Answer(
+      [=](SimulatedBoard& board) { return board.DACMultiDirect(deviceIndex, values, count); });
+}
+
+std::uint32_t DACSetBoardRange(std::uint32_t deviceIndex, std::uint32_t rangeCode) noexcept {
+  return Answer(
+      [=](SimulatedBoard& board) { return board.DACSetBoardRange(deviceIndex, rangeCode); });
+}
+
+std::uint32_t Tervox_Start(std::uint32_t deviceIndex, double pointPeriod,
+                           std::int32_t queueDepth) noexcept {
+  return Answer([=](SimulatedBoard& board) {
+    return board.Tervox_Start(deviceIndex, pointPeriod, queueDepth);
+  });
+}
+
+std::uint32_t Tervox_QueueMulti(std::uint32_t deviceIndex, const ChannelValue* values,
+                                std::uint32_t count) noexcept {
+  return Answer(
+      [=](SimulatedBoard& board) { return board.Tervox_QueueMulti(deviceIndex, values, count); });
+}
+
+std::uint32_t Tervox_Stop(std::uint32_t deviceIndex) noexcept {
+  return Answer([=](SimulatedBoard& board) { return board.Tervox_Stop(deviceIndex); });
+}
+
+}  // namespace process_board
+
+SimulatedBoard& ProcessBoard() {
+  return Board();
 }
 
 }  // namespace simboard

@@ -8,9 +8,9 @@ namespace simboard {
 
 namespace {
 
-constexpr std::string_view kCodeForm = "<code>, a decimal number from 0 to 4294967295";
+constexpr std::string_view kCodeForm = "<code>, a decimal number from 1 to 4294967295";
 constexpr std::string_view kQueueForm =
-    "<code>[@<n>], a decimal code from 0 to 4294967295, optionally followed by @ and a call "
+    "<code>[@<n>], a decimal code from 1 to 4294967295, optionally followed by @ and a call "
     "number from 1 to 4294967295";
 constexpr std::string_view kAbsentForm = "1 (no board attached) or 0";
 
@@ -23,6 +23,16 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text) {
     return std::nullopt;
   }
   return value;
+}
+
+// A failure code: 0 would be no failure at all (a queue that answers 0 and takes nothing would keep
+// its feeder offering points for ever), so it is refused.
+std::optional<std::uint32_t> ParseCode(std::string_view text) {
+  const std::optional<std::uint32_t> code = ParseNumber(text);
+  if (code == 0U) {
+    return std::nullopt;
+  }
+  return code;
 }
 
 std::string Problem(const char* variable, std::string_view value, std::string_view form) {
@@ -47,7 +57,7 @@ std::optional<std::uint32_t> ReadCode(const EnvironmentLookUp& lookUp, const cha
   if (!value) {
     return std::nullopt;
   }
-  const std::optional<std::uint32_t> code = ParseNumber(*value);
+  const std::optional<std::uint32_t> code = ParseCode(*value);
   if (!code) {
     problems.push_back(Problem(variable, *value, kCodeForm));
   }
@@ -63,7 +73,7 @@ void ReadQueueFault(const EnvironmentLookUp& lookUp, Faults& faults,
   }
   const std::string_view text = *value;
   const std::size_t at = text.find('@');
-  const std::optional<std::uint32_t> code = ParseNumber(text.substr(0, at));
+  const std::optional<std::uint32_t> code = ParseCode(text.substr(0, at));
   std::optional<std::uint32_t> call = 0;
   if (at != std::string_view::npos) {
     call = ParseNumber(text.substr(at + 1));

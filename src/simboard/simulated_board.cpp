@@ -22,149 +22,165 @@ SimulatedBoard::SimulatedBoard(Clock clock, AttachmentProbe attached, Faults fau
 SimulatedBoard::~SimulatedBoard() {
   PlayDue();
   CloseUnderrunRun();
-  trace_.Flush();
+  trace_.Flush(lastNow_);
+}
+
+template <typename Work>
+std::uint32_t SimulatedBoard::Call(Work work) {
+  const nanoseconds now = Advance();
+  const std::uint32_t answer = work(now);
+  trace_.EndCall(now);
+  return answer;
 }
 
 std::uint32_t SimulatedBoard::AIOUSB_ReloadDeviceLinks() {
-  const nanoseconds now = Advance();
-  attached_ = probe_();
-  if (!attached_ && running_) {
-    EndOutput(now);  // a board that is gone plays nothing more
-  }
-  return 0;
+  return Call([&](nanoseconds now) -> std::uint32_t {
+    attached_ = probe_();
+    if (!attached_ && running_) {
+      EndOutput(now);  // a board that is gone plays nothing more
+    }
+    return 0;
+  });
 }
 
 std::uint32_t SimulatedBoard::ResolveDeviceIndex(std::uint32_t pseudoIndex) {
-  Advance();
-  if (attached_ && (pseudoIndex == diOnly || pseudoIndex == kBoardIndex)) {
-    return kBoardIndex;
+  const std::uint32_t index = Call([&](nanoseconds /*now*/) {
+    return attached_ && (pseudoIndex == diOnly || pseudoIndex == kBoardIndex) ? kBoardIndex
+                                                                              : kNoDeviceIndex;
+  });
+  if (index == kNoDeviceIndex) {
+    // Set last, so that nothing done before (the trace's writes) overwrites it.
+    os_error::SetLast(os_error::NoDevice());
   }
-  // Set last, so that nothing done above (the trace's writes) overwrites it.
-  os_error::SetLast(os_error::NoDevice());
-  return kNoDeviceIndex;
+  return index;
 }
 
 std::uint32_t SimulatedBoard::DACMultiDirect(std::uint32_t deviceIndex, const ChannelValue* values,
                                              std::uint32_t count) {
-  const nanoseconds now = Advance();
-  if (!IsBoard(deviceIndex)) {
-    return kErrorInvalidHandle;
-  }
-  Point point;
-  if (const std::uint32_t error = ReadPoint(values, count, point); error != kTervoxOk) {
-    return error;
-  }
-  Apply(point);
-  CloseUnderrunRun();
-  trace_.Direct(now, outputs_[0], outputs_[1], outputs_[2]);
-  return 0;
+  return Call([&](nanoseconds now) -> std::uint32_t {
+    if (!IsBoard(deviceIndex)) {
+      return kErrorInvalidHandle;
+    }
+    Point point;
+    if (const std::uint32_t error = ReadPoint(values, count, point); error != kTervoxOk) {
+      return error;
+    }
+    Apply(point);
+    CloseUnderrunRun();
+    trace_.Direct(now, outputs_[0], outputs_[1], outputs_[2]);
+    return 0;
+  });
 }
 
 std::uint32_t SimulatedBoard::DACSetBoardRange(std::uint32_t deviceIndex, std::uint32_t rangeCode) {
-  const nanoseconds now = Advance();
-  if (!IsBoard(deviceIndex)) {
-    return kErrorInvalidHandle;
-  }
-  if (rangeCode >= kRangeCount) {
-    return kErrorInvalidParameter;
-  }
-  range_ = rangeCode;
-  CloseUnderrunRun();
-  trace_.Range(now, rangeCode);
-  return 0;
+  return Call([&](nanoseconds now) -> std::uint32_t {
+    if (!IsBoard(deviceIndex)) {
+      return kErrorInvalidHandle;
+    }
+    if (rangeCode >= kRangeCount) {
+      return kErrorInvalidParameter;
+    }
+    range_ = rangeCode;
+    CloseUnderrunRun();
+    trace_.Range(now, rangeCode);
+    return 0;
+  });
 }
 
 std::uint32_t SimulatedBoard::Tervox_Start(std::uint32_t deviceIndex, double pointPeriod,
                                            std::int32_t queueDepth) {
-  const nanoseconds now = Advance();
-  if (faults_.start) {
-    return *faults_.start;
-  }
-  if (!IsBoard(deviceIndex)) {
-    return kErrorInvalidHandle;
-  }
-  if (running_) {
-    return kErrorBusy;
-  }
-  // The engine's clock counts whole microseconds. The comparisons turn NaN away too.
-  const double periodUs = std::round(pointPeriod * 1000.0);
-  if (!(periodUs >= static_cast<double>(kMinPointPeriod.count()) &&
-        periodUs <= static_cast<double>(kMaxPointPeriod.count()))) {
-    return kErrorInvalidParameter;
-  }
-  if (queueDepth < 1 || queueDepth > kMaxQueueDepth) {
-    return kErrorInvalidParameter;
-  }
-  const microseconds period{static_cast<microseconds::rep>(periodUs)};
-  period_ = period;
-  queue_.assign(static_cast<std::size_t>(queueDepth), Point{});
-  head_ = 0;
-  length_ = 0;
-  queueCalls_ = 0;
-  nextSlot_ = 0;
-  fed_ = false;
-  foundFull_ = false;
-  running_ = true;
-  trace_.Start(now, period, static_cast<std::uint32_t>(queueDepth));
-  return 0;
+  return Call([&](nanoseconds now) -> std::uint32_t {
+    if (faults_.start) {
+      return *faults_.start;
+    }
+    if (!IsBoard(deviceIndex)) {
+      return kErrorInvalidHandle;
+    }
+    if (running_) {
+      return kErrorBusy;
+    }
+    // The engine's clock counts whole microseconds. The comparisons turn NaN away too.
+    const double periodUs = std::round(pointPeriod * 1000.0);
+    if (!(periodUs >= static_cast<double>(kMinPointPeriod.count()) &&
+          periodUs <= static_cast<double>(kMaxPointPeriod.count()))) {
+      return kErrorInvalidParameter;
+    }
+    if (queueDepth < 1 || queueDepth > kMaxQueueDepth) {
+      return kErrorInvalidParameter;
+    }
+    const microseconds period{static_cast<microseconds::rep>(periodUs)};
+    period_ = period;
+    queue_.assign(static_cast<std::size_t>(queueDepth), Point{});
+    head_ = 0;
+    length_ = 0;
+    queueCalls_ = 0;
+    nextSlot_ = 0;
+    fed_ = false;
+    foundFull_ = false;
+    running_ = true;
+    trace_.Start(now, period, static_cast<std::uint32_t>(queueDepth));
+    return 0;
+  });
 }
 
 std::uint32_t SimulatedBoard::Tervox_QueueMulti(std::uint32_t deviceIndex,
                                                 const ChannelValue* values, std::uint32_t count) {
-  const nanoseconds now = Advance();
-  ++queueCalls_;
-  if (faults_.queue && (faults_.queueCall == 0 || queueCalls_ == faults_.queueCall)) {
-    return *faults_.queue;
-  }
-  if (!IsBoard(deviceIndex)) {
-    return kErrorInvalidHandle;
-  }
-  if (!running_) {
-    return kErrorNotRunning;
-  }
-  Point point;
-  if (const std::uint32_t error = ReadPoint(values, count, point); error != kTervoxOk) {
-    return error;
-  }
-  if (length_ == queue_.size()) {
-    foundFull_ = true;
-    return kTervoxQueueFull;
-  }
-  if (!fed_ || foundFull_) {
-    // A top-up begins: the first point since the start, or since the queue was last found full.
-    CloseUnderrunRun();
-    trace_.TopUp(now, length_);
-    foundFull_ = false;
-  }
-  if (!fed_) {
-    // Slots fall from the first point on: an engine not fed yet is waiting, not starving.
-    fed_ = true;
-    firstSlot_ = now;
-  }
-  std::size_t tail = head_ + length_;
-  if (tail >= queue_.size()) {
-    tail -= queue_.size();
-  }
-  queue_[tail] = point;
-  ++length_;
-  return 0;
+  return Call([&](nanoseconds now) -> std::uint32_t {
+    ++queueCalls_;
+    if (faults_.queue && (faults_.queueCall == 0 || queueCalls_ == faults_.queueCall)) {
+      return *faults_.queue;
+    }
+    if (!IsBoard(deviceIndex)) {
+      return kErrorInvalidHandle;
+    }
+    if (!running_) {
+      return kErrorNotRunning;
+    }
+    Point point;
+    if (const std::uint32_t error = ReadPoint(values, count, point); error != kTervoxOk) {
+      return error;
+    }
+    if (length_ == queue_.size()) {
+      foundFull_ = true;
+      return kTervoxQueueFull;
+    }
+    if (!fed_ || foundFull_) {
+      // A top-up begins: the first point since the start, or since the queue was last found full.
+      CloseUnderrunRun();
+      trace_.TopUp(now, length_);
+      foundFull_ = false;
+    }
+    if (!fed_) {
+      // Slots fall from the first point on: an engine not fed yet is waiting, not starving.
+      fed_ = true;
+      firstSlot_ = now;
+    }
+    std::size_t tail = head_ + length_;
+    if (tail >= queue_.size()) {
+      tail -= queue_.size();
+    }
+    queue_[tail] = point;
+    ++length_;
+    return 0;
+  });
 }
 
 std::uint32_t SimulatedBoard::Tervox_Stop(std::uint32_t deviceIndex) {
-  const nanoseconds now = Advance();
-  std::uint32_t result = kTervoxOk;
-  if (!IsBoard(deviceIndex)) {
-    result = kErrorInvalidHandle;
-  } else if (!running_) {
-    result = kErrorNotRunning;
-  } else {
-    EndOutput(now);
-  }
-  return faults_.stop.value_or(result);
+  return Call([&](nanoseconds now) -> std::uint32_t {
+    std::uint32_t result = kTervoxOk;
+    if (!IsBoard(deviceIndex)) {
+      result = kErrorInvalidHandle;
+    } else if (!running_) {
+      result = kErrorNotRunning;
+    } else {
+      EndOutput(now);
+    }
+    return faults_.stop.value_or(result);
+  });
 }
 
 void SimulatedBoard::PlayDue() {
-  Advance();
+  Call([](nanoseconds /*now*/) { return kTervoxOk; });
 }
 
 nanoseconds SimulatedBoard::Advance() {
@@ -217,7 +233,6 @@ void SimulatedBoard::EndOutput(nanoseconds now) {
   running_ = false;
   fed_ = false;
   trace_.Stop(now);
-  trace_.Flush();
 }
 
 void SimulatedBoard::Apply(const Point& point) {

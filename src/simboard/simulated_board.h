@@ -4,8 +4,8 @@
 // plays the output slots that have fallen due since the last one, so the output is exactly what a
 // board playing in real time would have produced, however seldom it is called.
 //
-// Use it from one thread only: nothing in it is locked, since the program makes every call from
-// its window's thread and never two at once.
+// Nothing in it is locked: use it from one thread at a time. The process's board, behind the two
+// libraries, makes every call under one lock of its own (process_board.h).
 #pragma once
 
 #include <array>
@@ -115,6 +115,10 @@ class SIMBOARD_EXPORT SimulatedBoard {
     std::uint8_t channels = 0;  // bit c set: channel c is listed
   };
 
+  // Every call: plays the slots due by now, does its work at that time and answers what the work
+  // answers, then lets the trace hand on what has become due.
+  template <typename Work>
+  std::uint32_t Call(Work work);
   std::chrono::nanoseconds Advance();
   void PlayUntil(std::chrono::nanoseconds now);
   void CloseUnderrunRun();

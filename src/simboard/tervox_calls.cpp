@@ -6,16 +6,16 @@ extern "C" {
 
 std::uint32_t DEVICE_CALL Tervox_Start(std::uint32_t deviceIndex, double pointPeriod,
                                        std::int32_t queueDepth) {
-  return simboard::ProcessBoard().Tervox_Start(deviceIndex, pointPeriod, queueDepth);
+  return simboard::process_board::Tervox_Start(deviceIndex, pointPeriod, queueDepth);
 }
 
 std::uint32_t DEVICE_CALL Tervox_QueueMulti(std::uint32_t deviceIndex, const ChannelValue* values,
                                             std::uint32_t count) {
-  return simboard::ProcessBoard().Tervox_QueueMulti(deviceIndex, values, count);
+  return simboard::process_board::Tervox_QueueMulti(deviceIndex, values, count);
 }
 
 std::uint32_t DEVICE_CALL Tervox_Stop(std::uint32_t deviceIndex) {
-  return simboard::ProcessBoard().Tervox_Stop(deviceIndex);
+  return simboard::process_board::Tervox_Stop(deviceIndex);
 }
 
 }  // extern "C"

@@ -13,17 +13,17 @@ constexpr std::size_t kFieldCount = 3;
 }  // namespace
 
 void TraceWriter::Range(std::chrono::nanoseconds at, std::uint32_t rangeCode) {
-  Line(at, "range", {rangeCode});
+  Line(at, "range", {rangeCode}, true);
 }
 
 void TraceWriter::Direct(std::chrono::nanoseconds at, std::uint16_t code0, std::uint16_t code1,
                          std::uint16_t code2) {
-  Line(at, "direct", {code0, code1, code2});
+  Line(at, "direct", {code0, code1, code2}, true);
 }
 
 void TraceWriter::Start(std::chrono::nanoseconds at, std::chrono::microseconds period,
                         std::uint32_t depth) {
-  Line(at, "start", {static_cast<std::uint64_t>(period.count()), depth});
+  Line(at, "start", {static_cast<std::uint64_t>(period.count()), depth}, true);
 }
 
 void TraceWriter::Point(std::chrono::nanoseconds at, std::uint16_t code0, std::uint16_t code1,
@@ -40,10 +40,19 @@ void TraceWriter::Underrun(std::chrono::nanoseconds at, std::uint64_t emptySlots
 }
 
 void TraceWriter::Stop(std::chrono::nanoseconds at) {
-  Line(at, "stop", {});
+  Line(at, "stop", {}, true);
 }
 
-void TraceWriter::Flush() {
+void TraceWriter::EndCall(std::chrono::nanoseconds now) {
+  if (pending_ && (urgent_ || now - lastFlush_ >= kFlushInterval)) {
+    Flush(now);
+  }
+}
+
+void TraceWriter::Flush(std::chrono::nanoseconds now) {
+  pending_ = false;
+  urgent_ = false;
+  lastFlush_ = now;
   if (out_ == nullptr) {
     return;
   }
@@ -55,7 +64,7 @@ void TraceWriter::Flush() {
 }
 
 void TraceWriter::Line(std::chrono::nanoseconds at, std::string_view event,
-                       std::initializer_list<std::uint64_t> fields) {
+                       std::initializer_list<std::uint64_t> fields, bool urgent) {
   if (out_ == nullptr) {
     return;
   }
@@ -81,7 +90,10 @@ void TraceWriter::Line(std::chrono::nanoseconds at, std::string_view event,
     out_->write(line.data(), next - line.data());
   } catch (const std::ios_base::failure&) {
     out_ = nullptr;
+    return;
   }
+  pending_ = true;
+  urgent_ = urgent_ || urgent;
 }
 
 }  // namespace simboard

@@ -1,7 +1,10 @@
 // The board's trace, its oscilloscope: one line per event, "<t_us>,<event>,<a>,<b>,<c>", with t_us
 // in microseconds on the board's clock and unused fields left empty. Lines go into the stream's
-// buffer; only Flush hands them on. A stream that fails turns the trace off and affects nothing
-// else.
+// buffer, and the board ends each of its calls with EndCall, which hands them on (flushes the
+// stream) once one of them must not wait or kFlushInterval has passed since the last hand-over. So
+// a reader of the file sees every line within about kFlushInterval, and a process killed outright
+// loses no more than the lines of its last kFlushInterval. A stream that fails turns the trace off
+// and affects nothing else.
 #pragma once
 
 #include <chrono>
@@ -15,6 +18,11 @@ namespace simboard {
 
 class TraceWriter {
  public:
+  // How long the lines of points, top-ups and underruns, hundreds a second, may wait in the buffer
+  // while calls keep coming. A range, direct, start or stop line waits for nothing: after it the
+  // board may well be called no more for a long time.
+  static constexpr std::chrono::milliseconds kFlushInterval{100};
+
   // Writes nothing when `out` is null.
   explicit TraceWriter(std::ostream* out) : out_(out) {}
 
@@ -27,13 +35,20 @@ class TraceWriter {
   void TopUp(std::chrono::nanoseconds at, std::size_t queued);
   void Underrun(std::chrono::nanoseconds at, std::uint64_t emptySlots);
   void Stop(std::chrono::nanoseconds at);
-  void Flush();
+  // Ends a call made at `now` on the board's clock: hands the lines written on, when they are due.
+  void EndCall(std::chrono::nanoseconds now);
+  // Hands every line written on at once.
+  void Flush(std::chrono::nanoseconds now);
 
  private:
+  // Writes a line that may wait in the buffer, or (`urgent`) one to hand on at the end of its call.
   void Line(std::chrono::nanoseconds at, std::string_view event,
-            std::initializer_list<std::uint64_t> fields);
+            std::initializer_list<std::uint64_t> fields, bool urgent = false);
 
   std::ostream* out_;
+  bool pending_ = false;  // lines written and not handed on yet
+  bool urgent_ = false;   // and one of them must not wait
+  std::chrono::nanoseconds lastFlush_{0};
 };
 
 }  // namespace simboard
