@@ -28,7 +28,9 @@ const QString& PlainTextFormat() {
 class TextSnapshot final : public QMimeData {
  public:
   TextSnapshot(QString text, qsizetype from, qsizetype to)
-      : text_(std::move(text)), from_(from), to_(to) {}
+      : text_(std::move(text)),
+        from_(std::clamp<qsizetype>(from, 0, text_.size())),
+        to_(std::clamp<qsizetype>(to, from_, text_.size())) {}
 
   [[nodiscard]] QStringList formats() const override { return {PlainTextFormat()}; }
   [[nodiscard]] bool hasFormat(const QString& mimeType) const override {
