@@ -185,9 +185,16 @@ void LogPane::resizeEvent(QResizeEvent* event) {
   emit layout.documentSizeChanged(layout.documentSize());
 }
 
+bool LogPane::DeferredWhilePasting(const QEvent& event) {
+  if (!Pasting()) {
+    return false;
+  }
+  deferred_.emplace_back(event.clone());
+  return true;
+}
+
 void LogPane::keyPressEvent(QKeyEvent* event) {
-  if (Pasting()) {
-    deferred_.emplace_back(event->clone());
+  if (DeferredWhilePasting(*event)) {
     event->accept();
     return;
   }
@@ -195,15 +202,15 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
 }
 
 void LogPane::inputMethodEvent(QInputMethodEvent* event) {
-  if (Pasting()) {
-    deferred_.emplace_back(event->clone());
+  if (DeferredWhilePasting(*event)) {
     event->accept();
     return;
   }
   QPlainTextEdit::inputMethodEvent(event);
 }
 
-// While a paste goes in, the menu's edits and a drop would cut into its one step of undo.
+// While a paste goes in, the menu's edits and a drop would cut into its one step of undo: the
+// menu stays shut and a drag finds no place to drop.
 void LogPane::contextMenuEvent(QContextMenuEvent* event) {
   if (Pasting()) {
     event->accept();
@@ -213,25 +220,13 @@ void LogPane::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void LogPane::dragEnterEvent(QDragEnterEvent* event) {
-  if (Pasting()) {
-    event->ignore();
-    return;
-  }
-  QPlainTextEdit::dragEnterEvent(event);
+  Pasting() ? event->ignore() : QPlainTextEdit::dragEnterEvent(event);
 }
 
 void LogPane::dragMoveEvent(QDragMoveEvent* event) {
-  if (Pasting()) {
-    event->ignore();
-    return;
-  }
-  QPlainTextEdit::dragMoveEvent(event);
+  Pasting() ? event->ignore() : QPlainTextEdit::dragMoveEvent(event);
 }
 
 void LogPane::dropEvent(QDropEvent* event) {
-  if (Pasting()) {
-    event->ignore();
-    return;
-  }
-  QPlainTextEdit::dropEvent(event);
+  Pasting() ? event->ignore() : QPlainTextEdit::dropEvent(event);
 }

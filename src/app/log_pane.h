@@ -52,6 +52,8 @@ class LogPane final : public QPlainTextEdit {
   void FollowChange(int position, int charsRemoved, int charsAdded);
   void InsertNextSlice();
   void ReplayDeferred();
+  // Keeps a copy of the event to replay after the paste under way; false when none is.
+  bool DeferredWhilePasting(const QEvent& event);
 
   // The document's text as toPlainText() gives it, kept up to date change by change, so that a
   // selection's snapshot is a shared copy rather than a walk over the document.
