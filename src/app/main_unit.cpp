@@ -15,6 +15,8 @@
 #include <exception>
 #include <utility>
 
+#include "log_pane.h"
+
 namespace {
 
 // The client area at start, and the strip at its top that holds the switches and edits.
@@ -44,7 +46,7 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox)
       Panel1(new QFrame(this)),
       GoCheck(new WholeAreaCheckBox(QStringLiteral("&Continuous"), Panel1)),
       GenTime(new QTimer(this)),
-      LogMemo(new QPlainTextEdit(this)),
+      LogMemo(new LogPane(this)),
       StartStopCheck(new WholeAreaCheckBox(QStringLiteral("&Start && Stop"), Panel1)),
       StartStopLabel(new QLabel(Panel1)),
       StartStopTime(new QTimer(this)),

@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""Whether anything the user does in the log pane starves the board's output.
+
+Runs the release brellix-test on a private Xvfb, once per action and log: the log either empty or
+filled first with 80,000 lines of 5 MB (pasted, then left to settle). Continuous is then switched
+on, the action is done through the X server as a user would (xdotool, xclip), the program is left
+to go idle, Continuous is switched off and the program ended. The simulated board's trace of that
+one run gives the longest gap between top-ups (the 15 ms tick; the queue holds 62.5 ms) and the
+empty slots; /proc gives the program's CPU time from just before the action until it is idle again.
+
+Prints one row per action, the empty log beside the full one. Goal: 0 empty slots in every row and
+a worst gap within 25 ms of the empty-log row. Nothing passes or fails; the exit status is 0
+whenever the measurement itself worked.
+
+Usage: bench/log_pane_actions.py [ACTION...]   (default: all; --list names them)
+Needs Xvfb, xdotool, xclip. The release build is brought up to date first. WORK_DIR keeps the
+traces (default: a fresh temporary directory, named at the end).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+PROGRAM = os.path.join(ROOT, "build", "release", "bin", "brellix-test")
+sys.path.insert(0, HERE)
+from trace_stats import read_runs  # noqa: E402  (beside this script)
+
+LINES = 80_000
+LINE_CHARS = 62  # and a line feed: 5,040,000 bytes
+LONG_LINE_CHARS = 100_000
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def log_text(lines):
+    return "".join(f"Error {n} from Tervox_QueueMulti. A line of the log.".ljust(LINE_CHARS, ".")
+                   + "\n" for n in range(lines))
+
+
+class Session:
+    """One run of the program on the display, with its trace."""
+
+    def __init__(self, display, work, name):
+        self.display = display
+        self.env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        for key in [k for k in self.env if k.startswith("SIMBOARD_")]:
+            del self.env[key]
+        self.trace = os.path.join(work, name + ".trace")
+        if os.path.exists(self.trace):
+            os.remove(self.trace)
+        self.env["SIMBOARD_TRACE"] = self.trace
+        self.log = open(os.path.join(work, name + ".log"), "w", encoding="utf-8")
+        self.process = subprocess.Popen([PROGRAM], env=self.env, stdout=self.log,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+        out = self.run("xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                       str(self.process.pid), capture=True)
+        self.window = out.split()[-1]
+        self.run("xdotool", "windowfocus", "--sync", self.window)
+
+    def run(self, *command, capture=False, stdin=None, check=True):
+        result = subprocess.run(command, env=self.env, check=check, stdin=stdin,
+                                stdout=subprocess.PIPE if capture else subprocess.DEVNULL)
+        return result.stdout.decode() if capture else ""
+
+    def key(self, *keys):
+        self.run("xdotool", "key", "--clearmodifiers", *keys)
+
+    def click_log(self, x=100, y=120, button="1"):
+        self.run("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", button)
+
+    def set_clipboard(self, path, selection="clipboard"):
+        with open(path, "rb") as data:
+            self.run("xclip", "-selection", selection, "-i", stdin=data)
+
+    def cpu_ticks(self):
+        with open(f"/proc/{self.process.pid}/stat", encoding="ascii") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+
+    def wait_idle(self, quiet_s=0.6, timeout_s=300):
+        """Until the program spends under 10 % of a core for quiet_s (the ticks are 10 ms)."""
+        deadline = time.monotonic() + timeout_s
+        last = self.cpu_ticks()
+        quiet_since = time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.2)
+            now = self.cpu_ticks()
+            if now - last > 0.2 * 0.1 * CLOCK_TICKS:
+                quiet_since = time.monotonic()
+            last = now
+            if time.monotonic() - quiet_since >= quiet_s:
+                return
+        raise RuntimeError("the program did not go idle")
+
+    def end(self):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+        self.log.close()
+
+
+# The actions. Each gets a session whose log is ready and whose output runs; the log pane has the
+# focus, with the cursor at the end of the log. What an action needs first is done before the
+# output starts, so that the run's figures are the action's alone.
+def type_at_end(s, files):
+    s.run("xdotool", "type", "--delay", "10", "Typed at the end of the log, " * 7)
+
+
+def paste_from_program(s, files):
+    s.set_clipboard(files["log"])
+    s.key("ctrl+v")
+    s.wait_idle()
+
+
+def paste_own(s, files):
+    s.key("ctrl+a", "ctrl+c", "ctrl+End", "ctrl+v")
+    s.wait_idle()
+
+
+def undo(s, files):
+    s.key("ctrl+z")
+    s.wait_idle()
+
+
+def delete_all(s, files):
+    s.key("ctrl+a", "Delete")
+    s.wait_idle()
+
+
+def select_all(s, files):
+    for _ in range(10):
+        s.key("ctrl+a")
+        time.sleep(0.3)
+        s.key("ctrl+End")
+        time.sleep(0.3)
+
+
+def drag_select(s, files):
+    # From the top of the pane to below its bottom, which scrolls the selection on through the log.
+    s.key("ctrl+Home")
+    s.run("xdotool", "mousemove", "--window", s.window, "20", "90", "mousedown", "1")
+    for y in range(90, 260, 10):
+        s.run("xdotool", "mousemove", "--window", s.window, "120", str(y))
+        time.sleep(0.05)
+    time.sleep(2)
+    s.run("xdotool", "mouseup", "1")
+
+
+def copy_out(s, files):
+    s.key("ctrl+a", "ctrl+c")
+    time.sleep(0.3)
+    for selection in ("clipboard", "primary"):
+        # An empty log has no selection to own: xclip then finds none and reads nothing.
+        out = s.run("xclip", "-o", "-selection", selection, capture=True, check=False)
+        files.setdefault("copied", []).append(len(out))
+
+
+def resize(s, files):
+    for width in (400, 200, 600, 256, 800, 300, 500, 256) * 2:
+        s.run("xdotool", "windowsize", s.window, str(width), "300")
+        time.sleep(0.1)
+
+
+def paste_long_line(s, files):
+    s.set_clipboard(files["long"])
+    s.key("ctrl+v")
+    s.wait_idle()
+
+
+def type_in_long_line(s, files):
+    s.run("xdotool", "type", "--delay", "20", "typed at its end")
+
+
+def scroll(s, files):
+    for keys in ("ctrl+Home", "Next", "Next", "ctrl+End", "Prior", "ctrl+Home", "ctrl+End"):
+        s.key(keys)
+        time.sleep(0.15)
+
+
+# name: (row label, what is done before the output starts, the action)
+ACTIONS = {
+    "type": ("typing 210 characters at the end", None, type_at_end),
+    "paste": ("paste of 5 MB from another program", None, paste_from_program),
+    "paste-own": ("Select All, copy, paste at the end", None, paste_own),
+    "undo": ("undo of a paste of 5 MB", paste_from_program, undo),
+    "select-all": ("Select All, then Ctrl+End, 10 times", None, select_all),
+    "delete-all": ("Select All, then Delete", None, delete_all),
+    "drag-select": ("selecting with the mouse down the log", None, drag_select),
+    "copy-out": ("Select All, copy, both read by xclip", None, copy_out),
+    "resize": ("resizing the window 16 times", None, resize),
+    "scroll": ("Ctrl+Home/End, Page Up/Down", None, scroll),
+    "long-line": ("paste of a 100,000-character line", None, paste_long_line),
+    "type-long": ("typing 16 characters at its end", paste_long_line, type_in_long_line),
+}
+
+
+def measure(display, work, files, action, full):
+    name = f"{action}-{'full' if full else 'empty'}"
+    s = Session(display, work, name)
+    try:
+        s.click_log()
+        if full:
+            s.set_clipboard(files["log"])
+            s.key("ctrl+v")
+            s.wait_idle()
+        prepare = ACTIONS[action][1]
+        if prepare is not None:
+            s.key("ctrl+End")
+            prepare(s, files)
+        s.key("alt+c")  # Continuous on; the box takes the focus
+        time.sleep(1.0)
+        s.click_log()
+        s.key("ctrl+End")
+        time.sleep(0.5)
+        ticks_before = s.cpu_ticks()
+        started = time.monotonic()
+        ACTIONS[action][2](s, files)
+        s.wait_idle()
+        seconds = time.monotonic() - started
+        cpu_ms = (s.cpu_ticks() - ticks_before) * 1000 / CLOCK_TICKS
+        s.key("alt+c")  # off: the trace's run ends here
+        time.sleep(0.3)
+    finally:
+        s.end()
+    runs = read_runs(s.trace)
+    if len(runs) != 1 or not runs[0]["stopped"]:
+        raise RuntimeError(f"{name}: expected one run of the engine in {s.trace}")
+    times = [at for at, _ in runs[0]["topups"]]
+    gap_ms = max((later - earlier) / 1e3 for earlier, later in zip(times, times[1:]))
+    return {"gap": gap_ms, "underruns": runs[0]["underruns"], "cpu": cpu_ms, "seconds": seconds}
+
+
+def main():
+    chosen = sys.argv[1:] or list(ACTIONS)
+    if chosen == ["--list"]:
+        for action, (label, _, _) in ACTIONS.items():
+            print(f"{action:12} {label}")
+        return 0
+    unknown = [a for a in chosen if a not in ACTIONS]
+    if unknown:
+        sys.exit(f"log_pane_actions: no action {', '.join(unknown)} (--list names them)")
+    for tool in ("Xvfb", "xdotool", "xclip"):
+        if shutil.which(tool) is None:
+            sys.exit(f"log_pane_actions: {tool} is missing (scripts/setup.sh)")
+
+    print("== building the release program", flush=True)
+    subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", "--preset", "release", "--target", "brellix-test"],
+                   cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+
+    work = os.environ.get("WORK_DIR") or tempfile.mkdtemp(prefix="log_pane_actions.")
+    os.makedirs(work, exist_ok=True)
+    files = {"log": os.path.join(work, "log.txt"), "long": os.path.join(work, "long.txt")}
+    with open(files["log"], "w", encoding="ascii") as out:
+        out.write(log_text(LINES))
+    with open(files["long"], "w", encoding="ascii") as out:
+        out.write("\n" + "0123456789" * (LONG_LINE_CHARS // 10))
+
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as display_number:
+        display = ":" + display_number.readline().strip()
+    try:
+        print(f"== {len(chosen)} actions on an empty log and on one of {LINES} lines "
+              f"({os.path.getsize(files['log'])} bytes)", flush=True)
+        rows = []
+        for action in chosen:
+            empty = measure(display, work, files, action, full=False)
+            full = measure(display, work, files, action, full=True)
+            rows.append((action, empty, full))
+            print(f"   {action}: worst gap {empty['gap']:.1f} / {full['gap']:.1f} ms, "
+                  f"empty slots {empty['underruns']} / {full['underruns']}", flush=True)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+    print()
+    print(f"{'':56} {'empty log':>24} {'5 MB log':>24}")
+    print(f"{'action':56} {'gap ms':>8} {'slots':>6} {'cpu ms':>8} {'gap ms':>8} {'slots':>6} "
+          f"{'cpu ms':>8}  goal")
+    for action, empty, full in rows:
+        met = full["underruns"] == 0 and empty["underruns"] == 0 and \
+            full["gap"] <= empty["gap"] + 25
+        print(f"{ACTIONS[action][0]:56} {empty['gap']:8.1f} {empty['underruns']:6} "
+              f"{empty['cpu']:8.0f} {full['gap']:8.1f} {full['underruns']:6} {full['cpu']:8.0f}  "
+              f"{'met' if met else 'MISSED'}")
+    if "copied" in files:
+        print(f"\ncharacters read back by xclip (clipboard, primary, per log): {files['copied']}")
+    print(f"\ntraces and logs kept in {work}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

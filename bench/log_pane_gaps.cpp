@@ -1,0 +1,120 @@
+// The log pane's own share of the window thread's time, with no X server in between: the pane on
+// Qt's offscreen platform, a 1 ms precise timer on the same thread recording the longest gap
+// between its ticks while each action and whatever it leaves queued runs, against an idle row.
+// Pastes go through the process's own clipboard. Prints figures; passes or fails nothing.
+//
+// Usage: QT_QPA_PLATFORM=offscreen log_pane_gaps
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include "log_pane.h"
+
+namespace {
+
+constexpr int kLines = 80'000;
+constexpr int kLineChars = 62;
+constexpr qsizetype kLongLineChars = 100'000;
+
+QString LogText() {
+  QString text;
+  for (int line = 0; line < kLines; ++line) {
+    text += QStringLiteral("Error %1 from Tervox_QueueMulti. A line of the log.")
+                .arg(line)
+                .leftJustified(kLineChars, u'.') +
+            u'\n';
+  }
+  return text;
+}
+
+class GapMeter {
+ public:
+  GapMeter() {
+    tick_.setTimerType(Qt::PreciseTimer);
+    tick_.setInterval(std::chrono::milliseconds{1});
+    QObject::connect(&tick_, &QTimer::timeout, &tick_, [this] {
+      longest_ = std::max(longest_, sinceTick_.nsecsElapsed());
+      sinceTick_.restart();
+    });
+    sinceTick_.start();
+    tick_.start();
+  }
+
+  // Runs the action, then the event loop until the pane has no paste under way and 200 ms more.
+  void Measure(const char* label, LogPane& pane, const std::function<void()>& action) {
+    longest_ = 0;
+    sinceTick_.restart();
+    QElapsedTimer took;
+    took.start();
+    action();
+    while (pane.Pasting()) {
+      QApplication::processEvents();
+    }
+    const qint64 busyMs = took.elapsed();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200) {
+      QApplication::processEvents();
+    }
+    std::printf("%-44s %8.1f ms %8lld ms\n", label, static_cast<double>(longest_) / 1e6,
+                static_cast<long long>(busyMs));
+    std::fflush(stdout);
+  }
+
+ private:
+  QTimer tick_;
+  QElapsedTimer sinceTick_;
+  qint64 longest_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  const QString log = LogText();
+  LogPane pane;
+  pane.resize(256, 176);
+  pane.show();
+  if (!QTest::qWaitForWindowExposed(&pane)) {
+    std::fprintf(stderr, "log_pane_gaps: the pane was not shown\n");
+    return 1;
+  }
+  QClipboard& clipboard = *QApplication::clipboard();
+  GapMeter meter;
+
+  std::printf("%-44s %11s %11s\n", "action", "worst gap", "until done");
+  meter.Measure("idle", pane, [] {});
+  meter.Measure("paste of 5 MB into the empty log", pane, [&] {
+    clipboard.setText(log);
+    pane.paste();
+  });
+  meter.Measure("Select All", pane, [&] { pane.selectAll(); });
+  meter.Measure("copy", pane, [&] { pane.copy(); });
+  meter.Measure("the copy read back as text", pane, [&] { (void)clipboard.text().size(); });
+  meter.Measure("Ctrl+End", pane,
+                [&] { QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier); });
+  meter.Measure("typing 3 characters at the end", pane, [&] { QTest::keyClicks(&pane, "abc"); });
+  meter.Measure("typing 3 more", pane, [&] { QTest::keyClicks(&pane, "def"); });
+  meter.Measure("narrower", pane, [&] { pane.resize(200, 176); });
+  meter.Measure("wider", pane, [&] { pane.resize(400, 176); });
+  meter.Measure("paste of the 5 MB copy at the end", pane, [&] { pane.paste(); });
+  meter.Measure("undo of that paste", pane, [&] { pane.undo(); });
+  meter.Measure("Select All, then Delete", pane, [&] {
+    pane.selectAll();
+    QTest::keyClick(&pane, Qt::Key_Delete);
+  });
+  meter.Measure("undo of the deletion", pane, [&] { pane.undo(); });
+  meter.Measure("paste of a 100,000-character line", pane, [&] {
+    QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
+    clipboard.setText(QString(kLongLineChars, u'x'));
+    pane.paste();
+  });
+  meter.Measure("typing 1 character at its end", pane, [&] { QTest::keyClick(&pane, Qt::Key_A); });
+  return 0;
+}
