@@ -33,6 +33,8 @@ std::int64_t ColumnStart(std::int64_t fromUs, std::int64_t toUs, std::size_t col
   return fromUs + std::llround(static_cast<double>(toUs - fromUs) * share);
 }
 
+constexpr std::int64_t kBucketsPerColumn = 4;
+
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return a / b - (a % b != 0 && a < 0);
 }
@@ -60,7 +62,7 @@ void TraceStore::Add(const TraceEvent& event) {
   // Each run of the board counts from its own load, so a run appended to a file starts again
   // near zero; it is laid after the one before rather than on top of it.
   std::int64_t tUs = event.tUs + offsetUs_;
-  const bool newRun = events_ > 0 && tUs < endUs_;
+  const bool newRun = events_ > 0 && tUs < lastUs_;
   if (newRun) {
     offsetUs_ += endUs_ - tUs;
     tUs = endUs_;
@@ -70,12 +72,15 @@ void TraceStore::Add(const TraceEvent& event) {
     beginUs_ = tUs;
   }
   ++events_;
-  endUs_ = tUs;
+  lastUs_ = tUs;
+  endUs_ = std::max(endUs_, tUs);
 
   switch (event.kind) {
     case EventKind::Point:
       ++pointsPlayed_;
       AddSample(tUs, CodesOf(event));
+      // A point holds its slot.
+      endUs_ = std::max(endUs_, tUs + periodUs_);
       break;
     case EventKind::Direct:
       AddSample(tUs, CodesOf(event));
@@ -90,7 +95,7 @@ void TraceStore::Add(const TraceEvent& event) {
       const auto slotsUs = static_cast<std::int64_t>(event.fields[0]) * periodUs_;
       AddMark({tUs, tUs + slotsUs, MarkKind::Underrun, event.fields});
       // The empty slots held the output; the trace has reached their end.
-      endUs_ = tUs + slotsUs;
+      endUs_ = std::max(endUs_, tUs + slotsUs);
       break;
     }
     case EventKind::Stop:
@@ -176,8 +181,9 @@ void TraceStore::Envelope(std::int64_t fromUs, std::int64_t toUs,
   }
   const double columnUs = static_cast<double>(toUs - fromUs) / static_cast<double>(columns.size());
   // The ring has every sample from its oldest on; what came before it only the buckets hold.
+  // Buckets are exact enough once a column spans several of them, and cost nothing per sample.
   const bool ringCovers = samples_.Dropped() == 0 || fromUs >= samples_[0].tUs;
-  if (ringCovers && columnUs < static_cast<double>(bucketUs_)) {
+  if (ringCovers && columnUs < static_cast<double>(kBucketsPerColumn * bucketUs_)) {
     EnvelopeFromSamples(fromUs, toUs, columns);
   } else {
     EnvelopeFromBuckets(fromUs, toUs, columns);

@@ -137,7 +137,8 @@ class TraceStore {
   std::int64_t firstBucket_ = 0;  // the first bucket's start over bucketUs_
 
   std::int64_t beginUs_ = 0;
-  std::int64_t endUs_ = 0;
+  std::int64_t endUs_ = 0;   // the last event's time, or the end of its slot or empty slots
+  std::int64_t lastUs_ = 0;  // the last event's time
   std::int64_t offsetUs_ = 0;
   std::uint64_t events_ = 0;
   std::uint64_t pointsPlayed_ = 0;
