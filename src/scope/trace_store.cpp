@@ -217,7 +217,7 @@ void TraceStore::EnvelopeFromSamples(std::int64_t fromUs, std::int64_t toUs,
 void TraceStore::EnvelopeFromBuckets(std::int64_t fromUs, std::int64_t toUs,
                                      std::span<ColumnEnvelope> columns) const {
   const auto bucketCount = static_cast<std::int64_t>(buckets_.size());
-  const Codes last = samples_[samples_.Size() - 1].codes;
+  const Codes last = LastCodes();
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::int64_t startUs = ColumnStart(fromUs, toUs, i, columns.size());
     if (startUs > endUs_) {

@@ -91,6 +91,8 @@ class TraceStore {
   void Clear();
 
   bool HasOutput() const { return samples_.Size() > 0; }
+  // The codes the outputs hold after the last event (the board keeps them until told otherwise).
+  Codes LastCodes() const { return HasOutput() ? samples_[samples_.Size() - 1].codes : Codes{}; }
   // The first and the latest time of any event, on the store's own time line: a run appended to
   // the same file (its clock starts again) continues where the one before ended.
   std::int64_t BeginUs() const { return beginUs_; }

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QLine>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "status_line.h"
@@ -60,7 +61,9 @@ void PaintScale(QPainter& painter, const QRect& plot, const Band& band) {
 void PaintMarks(QPainter& painter, const QRect& plot, const TraceStore& store,
                 const SweepWindow& window) {
   const QFontMetrics metrics = painter.fontMetrics();
-  int labelEnd = plot.left() - 1;
+  // Labels go above the plot, or on a second row just inside it where the first is taken.
+  const std::array<int, 2> labelRows{plot.top() - 5, plot.top() + metrics.ascent() + 2};
+  std::array<int, 2> labelEnds{plot.left() - 1, plot.left() - 1};
   for (const Mark& mark : store.MarksIn(window.fromUs, window.fromUs + window.spanUs)) {
     const double x = TimeToColumn(mark.tUs, window, plot.left(), plot.width());
     if (mark.kind == MarkKind::Underrun) {
@@ -106,11 +109,14 @@ void PaintMarks(QPainter& painter, const QRect& plot, const TraceStore& store,
     pen.setStyle(Qt::DashLine);
     painter.setPen(pen);
     painter.drawLine(column, plot.top() - 4, column, plot.bottom());
-    // Labels that would overlap the one before are left out; the dashed line stays.
-    if (column > labelEnd) {
-      painter.setPen(colour);
-      painter.drawText(column + 2, plot.top() - 5, label);
-      labelEnd = column + 2 + metrics.horizontalAdvance(label) + 6;
+    // A label with no room on either row is left out; the dashed line stays.
+    for (std::size_t row = 0; row < labelRows.size(); ++row) {
+      if (column > labelEnds[row]) {
+        painter.setPen(colour);
+        painter.drawText(column + 2, labelRows[row], label);
+        labelEnds[row] = column + 2 + metrics.horizontalAdvance(label) + 6;
+        break;
+      }
     }
   }
 }
@@ -136,6 +142,13 @@ void PaintChannels(QPainter& painter, const QRect& plot, const std::vector<Band>
     }
     painter.setPen(QPen(kChannelColours[c], 1));
     painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    // Past the trace's end the board holds its last codes: dotted, as nothing was written there.
+    const double endX = TimeToColumn(store.EndUs(), window, plot.left(), plot.width());
+    if (store.HasOutput() && endX < plot.right()) {
+      const int row = CodeToRow(store.LastCodes()[c], band.top, band.height);
+      painter.setPen(QPen(kChannelColours[c], 1, Qt::DotLine));
+      painter.drawLine(std::max(static_cast<int>(endX), plot.left()), row, plot.right(), row);
+    }
   }
 }
 
