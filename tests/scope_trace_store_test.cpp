@@ -2,6 +2,7 @@
 // memory that stops growing, marks, and runs appended to one file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pulse_code.h"
@@ -88,11 +89,47 @@ TEST(ScopeTraceStore, LongTracesKeepTheirShapeInBoundedMemory) {
   }
   EXPECT_EQ(columns.back().min, (Codes{0, 0, 0}));
 
-  // The newest marks are kept, the older ones counted.
+  // The marks of the end are there, with their kinds.
   const auto marks = store.MarksIn(lastUs, store.EndUs() + 1);
   ASSERT_EQ(marks.size(), 2u);
   EXPECT_EQ(marks[0].kind, scope::MarkKind::Stop);
   EXPECT_EQ(marks[1].kind, scope::MarkKind::Direct);
+}
+
+TEST(ScopeTraceStore, SummaryKeepsEveryOnePointDip) {
+  scope::TraceStoreLimits limits;
+  limits.samples = 256;
+  limits.buckets = 64;
+  scope::TraceStore store(limits);
+  scope::TraceReader reader(store);
+  // A dip to 0 on channel 0 at a few points spread through 100 000, the train everywhere else.
+  const std::vector<std::uint64_t> dips{1'234, 22'222, 40'001, 55'555, 71'717, 93'000};
+  std::string text = "1000,start,2500,25,\n";
+  for (std::uint64_t i = 0; i < 100'000; ++i) {
+    const bool dip = std::find(dips.begin(), dips.end(), i) != dips.end();
+    const std::string code = std::to_string(dip ? 0 : Step(i));
+    text += std::to_string(kFirstUs + static_cast<std::int64_t>(i) * kTracePeriodUs) + ",point," +
+            code + ",32768,32768\n";
+  }
+  reader.Feed(text);
+  ASSERT_GT(store.BucketUs(), 1000);  // the summary was coarsened several times
+
+  constexpr std::size_t kColumns = 50;
+  std::vector<ColumnEnvelope> columns(kColumns);
+  const std::int64_t endUs = kFirstUs + 100'000 * kTracePeriodUs;
+  store.Envelope(kFirstUs, endUs, columns);
+  std::vector<std::size_t> seen;
+  for (std::size_t i = 0; i < kColumns; ++i) {
+    if (columns[i].min[0] == 0) {
+      seen.push_back(i);
+    }
+  }
+  ASSERT_EQ(seen.size(), dips.size());
+  for (std::size_t d = 0; d < dips.size(); ++d) {
+    // In its own column, or in the one before where its bucket began there.
+    const std::size_t column = dips[d] * kColumns / 100'000;
+    EXPECT_TRUE(seen[d] == column || seen[d] + 1 == column) << "dip " << d << " in " << seen[d];
+  }
 }
 
 TEST(ScopeTraceStore, CountsUnderrunsAndMarksTheirEmptySlots) {

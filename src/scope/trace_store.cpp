@@ -224,9 +224,10 @@ void TraceStore::EnvelopeFromBuckets(std::int64_t fromUs, std::int64_t toUs,
       break;
     }
     const std::int64_t endUs = ColumnStart(fromUs, toUs, i + 1, columns.size());
-    // Each bucket belongs to the column its start falls in; a column narrower than a bucket
-    // shows the bucket that holds its start.
-    std::int64_t first = FloorDiv(startUs + bucketUs_ - 1, bucketUs_) - firstBucket_;
+    // Each bucket belongs to the column its start falls in, and the first column also takes the
+    // bucket that holds its start; a column narrower than a bucket shows the one holding its start.
+    std::int64_t first =
+        FloorDiv(i == 0 ? startUs : startUs + bucketUs_ - 1, bucketUs_) - firstBucket_;
     std::int64_t end = FloorDiv(endUs + bucketUs_ - 1, bucketUs_) - firstBucket_;
     if (end <= first) {
       first = FloorDiv(startUs, bucketUs_) - firstBucket_;
