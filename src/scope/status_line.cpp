@@ -5,34 +5,25 @@
 #include <sstream>
 
 namespace scope {
-namespace {
-
-std::string Decimal(double value, int significant) {
-  std::ostringstream text;
-  text << std::setprecision(significant) << value;
-  return text.str();
-}
-
-}  // namespace
 
 std::string FormatDuration(std::int64_t us) {
-  const auto magnitude = static_cast<double>(std::llabs(us));
-  const std::string sign = us < 0 ? "-" : "";
-  if (magnitude < 1e3) {
-    return sign + std::to_string(std::llabs(us)) + " us";
+  std::ostringstream text;
+  text << std::setprecision(4) << (us < 0 ? "-" : "");
+  const std::int64_t magnitude = std::llabs(us);
+  if (magnitude < 1'000) {
+    text << magnitude << " us";
+  } else if (magnitude < 1'000'000) {
+    text << static_cast<double>(magnitude) / 1e3 << " ms";
+  } else if (magnitude < 60'000'000) {
+    text << static_cast<double>(magnitude) / 1e6 << " s";
+  } else {
+    const std::int64_t seconds = magnitude / 1'000'000;
+    text << seconds / 60 << " min";
+    if (seconds % 60 != 0) {
+      text << ' ' << seconds % 60 << " s";
+    }
   }
-  if (magnitude < 1e6) {
-    return sign + Decimal(magnitude / 1e3, 4) + " ms";
-  }
-  if (magnitude < 60e6) {
-    return sign + Decimal(magnitude / 1e6, 4) + " s";
-  }
-  const std::int64_t seconds = std::llabs(us) / 1'000'000;
-  std::string text = sign + std::to_string(seconds / 60) + " min";
-  if (seconds % 60 != 0) {
-    text += " " + std::to_string(seconds % 60) + " s";
-  }
-  return text;
+  return text.str();
 }
 
 std::string FormatTime(std::int64_t us) {
@@ -44,18 +35,17 @@ std::string FormatTime(std::int64_t us) {
 
 std::string StatusLine(const TraceReader& reader, const SweepWindow& window) {
   const TraceStore& store = reader.Store();
-  std::string text = std::to_string(store.PointsPlayed()) + " points played, " +
-                     std::to_string(store.UnderrunSlots()) + " underrun slots, point period " +
-                     (store.PeriodUs() > 0 ? FormatDuration(store.PeriodUs()) : "unknown") +
-                     ", showing " + FormatTime(window.fromUs) + " + " +
-                     FormatDuration(window.spanUs) + " (" +
-                     FormatDuration(window.spanUs / kDivisions) + "/div)";
+  std::ostringstream text;
+  text << store.PointsPlayed() << " points played, " << store.UnderrunSlots()
+       << " underrun slots, point period "
+       << (store.PeriodUs() > 0 ? FormatDuration(store.PeriodUs()) : "unknown") << ", showing "
+       << FormatTime(window.fromUs) << " + " << FormatDuration(window.spanUs) << " ("
+       << FormatDuration(window.spanUs / kDivisions) << "/div)";
   if (reader.BadLines() > 0) {
-    text += ", " + std::to_string(reader.BadLines()) +
-            (reader.BadLines() == 1 ? " line" : " lines") + " not understood (first: line " +
-            std::to_string(reader.FirstBadLine()) + ")";
+    text << ", " << reader.BadLines() << (reader.BadLines() == 1 ? " line" : " lines")
+         << " not understood (first: line " << reader.FirstBadLine() << ")";
   }
-  return text;
+  return text.str();
 }
 
 }  // namespace scope

@@ -1,7 +1,6 @@
 #include "scope_painter.h"
 
 #include <QFontMetrics>
-#include <QLine>
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -125,23 +124,25 @@ void PaintChannels(QPainter& painter, const QRect& plot, const std::vector<Band>
                    const TraceStore& store, const SweepWindow& window) {
   std::vector<ColumnEnvelope> columns(static_cast<std::size_t>(plot.width()));
   store.Envelope(window.fromUs, window.fromUs + window.spanUs, columns);
-  std::vector<QLine> lines;
-  lines.reserve(columns.size());
+  // One rectangle a pixel wide per column and channel: the raster engine fills those fastest.
+  std::vector<QRect> spans;
+  spans.reserve(columns.size());
   // Drawn last on top: channel 0, as the trigger's default channel.
   for (std::size_t c = kChannels; c-- > 0;) {
     const Band& band = bands[std::min(c, bands.size() - 1)];
-    lines.clear();
+    spans.clear();
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const ColumnEnvelope& column = columns[i];
       if (!column.valid) {
         continue;
       }
-      const int x = plot.left() + static_cast<int>(i);
-      lines.emplace_back(x, CodeToRow(column.max[c], band.top, band.height), x,
-                         CodeToRow(column.min[c], band.top, band.height));
+      const int top = CodeToRow(column.max[c], band.top, band.height);
+      const int bottom = CodeToRow(column.min[c], band.top, band.height);
+      spans.emplace_back(plot.left() + static_cast<int>(i), top, 1, bottom - top + 1);
     }
-    painter.setPen(QPen(kChannelColours[c], 1));
-    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kChannelColours[c]);
+    painter.drawRects(spans.data(), static_cast<int>(spans.size()));
     // Past the trace's end the board holds its last codes: dotted, as nothing was written there.
     const double endX = TimeToColumn(store.EndUs(), window, plot.left(), plot.width());
     if (store.HasOutput() && endX < plot.right()) {
