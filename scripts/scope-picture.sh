@@ -5,39 +5,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-
-cmake --preset release >/dev/null
-cmake --build --preset release --parallel "$(nproc)" --target brellix-test brellix-scope
+if [ "${1:-}" != "--on-display" ]; then
+  bash scripts/setup.sh
+  cmake --preset release >/dev/null
+  cmake --build --preset release --parallel "$(nproc)" --target brellix-test brellix-scope
+  exec xvfb-run -a -s "-nolisten tcp -screen 0 640x480x24" bash "$0" --on-display
+fi
 
 workdir=$(mktemp -d)
-xvfb_pid=
 program_pid=
 cleanup() {
-  for pid in $program_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  if [ -n "$program_pid" ]; then
+    kill "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
   rm -rf "$workdir"
 }
 trap cleanup EXIT
-
-# Xvfb picks a free display number and writes it to the descriptor it is given.
-exec 3>"$workdir/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-  if [ -s "$workdir/display" ]; then break; fi
-  sleep 0.1
-done
-if [ ! -s "$workdir/display" ]; then
-  cat "$workdir/xvfb.log" >&2
-  echo "scope-picture: Xvfb did not start" >&2
-  exit 1
-fi
-DISPLAY=":$(head -n 1 "$workdir/display")"
-export DISPLAY
 
 trace="$workdir/board.trace"
 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$workdir" SIMBOARD_TRACE="$trace" \

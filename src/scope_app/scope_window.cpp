@@ -37,6 +37,15 @@ QAction* AddAction(QWidget* owner, QToolBar* bar, const QString& text, const QSt
   return action;
 }
 
+// A checkable action: the scope's switches.
+QAction* AddSwitch(QWidget* owner, QToolBar* bar, const QString& text, const QString& tip,
+                   const QList<QKeySequence>& keys, bool checked) {
+  QAction* action = AddAction(owner, bar, text, tip, keys);
+  action->setCheckable(true);
+  action->setChecked(checked);
+  return action;
+}
+
 }  // namespace
 
 ScopeWindow::ScopeWindow(QWidget* parent)
@@ -76,12 +85,10 @@ void ScopeWindow::BuildControls() {
   });
   bar->addSeparator();
 
-  runAction_ = AddAction(this, bar, tr("Run"),
+  runAction_ = AddSwitch(this, bar, tr("Run"),
                          tr("Run: follow the trace; clear to freeze the picture while the file "
                             "goes on growing"),
-                         {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_R)});
-  runAction_->setCheckable(true);
-  runAction_->setChecked(true);
+                         {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_R)}, true);
   connect(runAction_, &QAction::toggled, this, &ScopeWindow::SetRunning);
 
   timePerDivBox_ = new QComboBox(this);
@@ -102,12 +109,10 @@ void ScopeWindow::BuildControls() {
   connect(zoomOut, &QAction::triggered, this, [this] { Zoom(-1, 0.5); });
   bar->addSeparator();
 
-  triggerAction_ = AddAction(this, bar, tr("Trigger"),
+  triggerAction_ = AddSwitch(this, bar, tr("Trigger"),
                              tr("Trigger: start every sweep where the channel rises through the "
                                 "level, so the picture stands still"),
-                             {QKeySequence(Qt::Key_T)});
-  triggerAction_->setCheckable(true);
-  triggerAction_->setChecked(trigger_.enabled);
+                             {QKeySequence(Qt::Key_T)}, trigger_.enabled);
   connect(triggerAction_, &QAction::toggled, this, [this](bool on) {
     trigger_.enabled = on;
     changed_ = true;
@@ -145,12 +150,10 @@ void ScopeWindow::BuildControls() {
   });
   bar->addSeparator();
 
-  stackedAction_ = AddAction(this, bar, tr("Stacked"),
+  stackedAction_ = AddSwitch(this, bar, tr("Stacked"),
                              tr("Stacked: each channel in a band of its own; clear to overlay "
                                 "them"),
-                             {QKeySequence(Qt::Key_S)});
-  stackedAction_->setCheckable(true);
-  stackedAction_->setChecked(true);
+                             {QKeySequence(Qt::Key_S)}, true);
   connect(stackedAction_, &QAction::toggled, this, [this] { changed_ = true; });
   bar->addSeparator();
 
