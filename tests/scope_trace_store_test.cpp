@@ -156,6 +156,17 @@ TEST(ScopeTraceStore, LaysARunAppendedToTheFileAfterTheOneBefore) {
   std::vector<ColumnEnvelope> columns(2);
   store.Envelope(9100, 9200, columns);
   EXPECT_EQ(columns[1].max[0], 7);
+
+  // Runs that would carry the time line past any sensible time are left out, not overflowed,
+  // and counted as lines not understood.
+  scope::TraceStore far;
+  scope::TraceReader farReader(far);
+  farReader.Feed(
+      "1,start,60000000,1,\n4611686018427387904,stop,,,\n0,stop,,,\n"
+      "4611686018427387904,underrun,4294967295,,\n0,stop,,,\n1,direct,1,1,1\n");
+  EXPECT_EQ(far.Events(), 3u);
+  EXPECT_EQ(farReader.BadLines(), 3u);
+  EXPECT_GT(far.EndUs(), far.BeginUs());
 }
 
 }  // namespace

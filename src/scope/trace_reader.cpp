@@ -56,8 +56,7 @@ void TraceReader::Reset() {
 
 void TraceReader::Line(std::string_view line) {
   ++lines_;
-  if (const auto event = ParseTraceLine(line)) {
-    store_.Add(*event);
+  if (const auto event = ParseTraceLine(line); event && store_.Add(*event)) {
     return;
   }
   ++badLines_;

@@ -34,6 +34,9 @@ std::int64_t ColumnStart(std::int64_t fromUs, std::int64_t toUs, std::size_t col
 }
 
 constexpr std::int64_t kBucketsPerColumn = 4;
+// Lines carry times up to 2^62 us; a new run is laid after the last only while that keeps every
+// time, and the end of any underrun after it, clear of overflow.
+constexpr std::int64_t kLastRunStartUs = std::int64_t{1} << 61;
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return a / b - (a % b != 0 && a < 0);
@@ -58,11 +61,14 @@ std::size_t TraceStore::MemoryBytes() const {
          buckets_.capacity() * sizeof(Bucket);
 }
 
-void TraceStore::Add(const TraceEvent& event) {
+bool TraceStore::Add(const TraceEvent& event) {
   // Each run of the board counts from its own load, so a run appended to a file starts again
   // near zero; it is laid after the one before rather than on top of it.
   std::int64_t tUs = event.tUs + offsetUs_;
   const bool newRun = events_ > 0 && tUs < lastUs_;
+  if (newRun && endUs_ > kLastRunStartUs) {
+    return false;
+  }
   if (newRun) {
     offsetUs_ += endUs_ - tUs;
     tUs = endUs_;
@@ -107,6 +113,7 @@ void TraceStore::Add(const TraceEvent& event) {
     case EventKind::Topup:
       break;
   }
+  return true;
 }
 
 void TraceStore::AddMark(const Mark& mark) {

@@ -87,7 +87,8 @@ class TraceStore {
  public:
   explicit TraceStore(TraceStoreLimits limits = {});
 
-  void Add(const TraceEvent& event);
+  // False for an event left out: one of a run that would start past any sensible time.
+  bool Add(const TraceEvent& event);
   void Clear();
 
   bool HasOutput() const { return samples_.Size() > 0; }
