@@ -102,12 +102,12 @@ def wait_until(condition, what, timeout_s=POLL_TIMEOUT_S, alive=None):
 
 
 @contextlib.contextmanager
-def private_display(xvfb, workdir):
+def private_display(xvfb, workdir, screen="%dx%dx24" % SCREEN_SIZE):
     """Xvfb on a display number it picks itself, so parallel runs never collide."""
     read_end, write_end = os.pipe()
     log = open(os.path.join(workdir, "xvfb.log"), "wb")
     server = subprocess.Popen(
-        [xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "%dx%dx24" % SCREEN_SIZE],
+        [xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", screen],
         pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     os.close(write_end)
     try:

@@ -1,0 +1,179 @@
+// What brellix-scope costs: opening an hour of trace, one redraw while following (the model's
+// part alone and the whole paint), reading what the board appended in 100 ms, and the memory a
+// day of output takes. After the table it prints the figures docs/performance.md quotes: the
+// share of a core at 60 redraws a second, and the store's memory against the trace's size.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pulse_trace.h"
+#include "scope_painter.h"
+#include "sweep.h"
+#include "trace_follower.h"
+#include "trace_reader.h"
+
+#if defined(__unix__)
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kPointsPerHour = 3600ULL * 400;
+constexpr std::uint64_t kPointsPerDay = 24 * kPointsPerHour;
+constexpr std::uint64_t kPointsPer100Ms = 40;
+constexpr int kRedrawsPerSecond = 60;
+// The scope window's plot at its opening size.
+constexpr int kPlotWidth = 1100;
+constexpr int kPlotHeight = 580;
+
+fs::path TempTrace(const std::string& name) {
+  return fs::temp_directory_path() /
+         ("scope-bench-" + std::to_string(std::random_device{}()) + "-" + name);
+}
+
+// An hour of the pulse train as the board writes it, on disk.
+const fs::path& HourFile() {
+  static const fs::path path = [] {
+    const fs::path file = TempTrace("hour.trace");
+    std::ofstream out(file, std::ios::binary);
+    for (std::uint64_t first = 0; first < kPointsPerHour; first += 100'000) {
+      out << PulseTrainTrace(std::min<std::uint64_t>(100'000, kPointsPerHour - first), 1000, first);
+    }
+    return file;
+  }();
+  return path;
+}
+
+// Opening: reading the whole file into the store, as the window's first polls do.
+void OpenHour(benchmark::State& state) {
+  const fs::path& file = HourFile();
+  for (auto _ : state) {
+    scope::TraceStore store;
+    scope::TraceReader reader(store);
+    scope::TraceFollower follower(file);
+    while (follower.Poll(reader).behind) {
+    }
+    benchmark::DoNotOptimize(store.PointsPlayed());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(file)));
+  state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+}
+BENCHMARK(OpenHour)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A store that has followed an hour of output.
+scope::TraceStore& HourStore() {
+  static scope::TraceStore store = [] {
+    scope::TraceStore filled;
+    scope::TraceReader reader(filled);
+    for (std::uint64_t first = 0; first < kPointsPerHour; first += 100'000) {
+      reader.Feed(
+          PulseTrainTrace(std::min<std::uint64_t>(100'000, kPointsPerHour - first), 1000, first));
+    }
+    return filled;
+  }();
+  return store;
+}
+
+// The model's part of one redraw: find the trigger, one envelope per pixel column, the marks.
+void FrameModel(benchmark::State& state) {
+  const scope::TraceStore& store = HourStore();
+  const auto spanUs = state.range(0);
+  std::vector<scope::ColumnEnvelope> columns(kPlotWidth);
+  for (auto _ : state) {
+    const scope::SweepWindow window = scope::LiveSweep(store, spanUs, scope::Trigger{});
+    store.Envelope(window.fromUs, window.fromUs + window.spanUs, columns);
+    benchmark::DoNotOptimize(store.MarksIn(window.fromUs, window.fromUs + window.spanUs));
+    benchmark::DoNotOptimize(columns.data());
+  }
+}
+// 5 ms/div (the default), 1 s/div, 1 min/div, and 10 min/div over the hour.
+BENCHMARK(FrameModel)->Arg(50'000)->Arg(10'000'000)->Arg(600'000'000)->Arg(6'000'000'000);
+
+// The whole redraw: the model's part and QPainter drawing the sweep into an image of the plot's
+// size (the window draws into its backing store the same way).
+void FramePaint(benchmark::State& state) {
+  const scope::TraceStore& store = HourStore();
+  const auto spanUs = state.range(0);
+  QImage image(kPlotWidth, kPlotHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    const scope::SweepWindow window = scope::LiveSweep(store, spanUs, scope::Trigger{});
+    QPainter painter(&image);
+    scope::PaintScope(painter, image.rect(), store, window, {true, {}});
+  }
+}
+BENCHMARK(FramePaint)
+    ->Arg(50'000)
+    ->Arg(10'000'000)
+    ->Arg(6'000'000'000)
+    ->Unit(benchmark::kMicrosecond);
+
+// Following: the poll that finds what the board appended in 100 ms (40 points and their top-ups).
+void FollowPoll(benchmark::State& state) {
+  const fs::path file = TempTrace("follow.trace");
+  std::ofstream out(file, std::ios::binary);
+  scope::TraceStore store;
+  scope::TraceReader reader(store);
+  scope::TraceFollower follower(file);
+  std::uint64_t first = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    out << PulseTrainTrace(kPointsPer100Ms, 1000, first);
+    out.flush();
+    first += kPointsPer100Ms;
+    state.ResumeTiming();
+    follower.Poll(reader);
+  }
+  out.close();
+  fs::remove(file);
+  benchmark::DoNotOptimize(store.PointsPlayed());
+}
+BENCHMARK(FollowPoll)->Unit(benchmark::kMicrosecond);
+
+// A day of output (34.5 million points) through the reader: the store's memory stays put.
+void DayMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    scope::TraceStore store;
+    scope::TraceReader reader(store);
+    std::uint64_t bytes = 0;
+    for (std::uint64_t first = 0; first < kPointsPerDay; first += 100'000) {
+      const std::string chunk = PulseTrainTrace(100'000, 1000, first);
+      bytes += chunk.size();
+      reader.Feed(chunk);
+    }
+    state.counters["trace_GB"] = static_cast<double>(bytes) / 1e9;
+    state.counters["store_MiB"] = static_cast<double>(store.MemoryBytes()) / (1 << 20);
+    state.counters["points_M"] = static_cast<double>(store.PointsPlayed()) / 1e6;
+  }
+#if defined(__unix__)
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_RSS_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+#endif
+}
+BENCHMARK(DayMemory)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  fs::remove(HourFile());
+  std::printf(
+      "Share of a core at %d redraws a second = (FramePaint time) x %d; following adds "
+      "(FollowPoll time) x 20 polls a second.\n",
+      kRedrawsPerSecond, kRedrawsPerSecond);
+  return 0;
+}

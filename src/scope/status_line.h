@@ -1,0 +1,21 @@
+// The words under the scope's picture: what the trace holds and what the sweep shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sweep.h"
+#include "trace_reader.h"
+
+namespace scope {
+
+// A time for people: "250 us", "2.5 ms", "1.25 s", "3 min 20 s".
+std::string FormatDuration(std::int64_t us);
+// A time on the trace's clock in seconds, to the microsecond: "12.345678 s".
+std::string FormatTime(std::int64_t us);
+
+// Points played, underrun slots, the point period, the time shown, and the lines that were not
+// trace lines, if any.
+std::string StatusLine(const TraceReader& reader, const SweepWindow& window);
+
+}  // namespace scope

@@ -1,0 +1,296 @@
+#include "scope_window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <chrono>
+
+#include "status_line.h"
+
+namespace scope {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds{50};
+constexpr auto kFrameInterval = std::chrono::milliseconds{16};
+constexpr std::int64_t kDefaultTimePerDivUs = 5'000;  // a cycle of the eight heights and more
+
+QString WithShortcut(const QString& tip, const QKeySequence& keys) {
+  return QStringLiteral("%1 (%2)").arg(tip, keys.toString(QKeySequence::NativeText));
+}
+
+QAction* AddAction(QWidget* owner, QToolBar* bar, const QString& text, const QString& tip,
+                   const QList<QKeySequence>& keys) {
+  auto* action = new QAction(text, owner);
+  action->setShortcuts(keys);
+  action->setShortcutContext(Qt::WindowShortcut);
+  action->setToolTip(WithShortcut(tip, keys.front()));
+  owner->addAction(action);
+  if (bar != nullptr) {
+    bar->addAction(action);
+  }
+  return action;
+}
+
+// A checkable action: the scope's switches.
+QAction* AddSwitch(QWidget* owner, QToolBar* bar, const QString& text, const QString& tip,
+                   const QList<QKeySequence>& keys, bool checked) {
+  QAction* action = AddAction(owner, bar, text, tip, keys);
+  action->setCheckable(true);
+  action->setChecked(checked);
+  return action;
+}
+
+}  // namespace
+
+ScopeWindow::ScopeWindow(QWidget* parent)
+    : QMainWindow(parent), timePerDiv_(NearestTimePerDiv(kDefaultTimePerDivUs)) {
+  setWindowTitle(tr("Brellix Scope"));
+  canvas_ = new ScopeCanvas(store_, this);
+  canvas_->onPan = [this](double share) { Pan(share); };
+  canvas_->onZoom = [this](int steps, double anchor) { Zoom(steps, anchor); };
+  setCentralWidget(canvas_);
+  status_ = new QLabel(this);
+  statusBar()->addWidget(status_, 1);
+  BuildControls();
+  resize(1100, 640);
+
+  pollTimer_.setTimerType(Qt::PreciseTimer);
+  frameTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&pollTimer_, &QTimer::timeout, this, &ScopeWindow::Poll);
+  connect(&frameTimer_, &QTimer::timeout, this, &ScopeWindow::Frame);
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &ScopeWindow::Poll);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &ScopeWindow::Poll);
+  frameTimer_.start(kFrameInterval);
+  canvas_->setFocus();
+}
+
+void ScopeWindow::BuildControls() {
+  QToolBar* bar = addToolBar(tr("Scope"));
+  bar->setMovable(false);
+
+  QAction* open = AddAction(this, bar, tr("Open…"), tr("Open a trace file and follow it"),
+                            {QKeySequence::Open});
+  connect(open, &QAction::triggered, this, [this] {
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open a trace"), QString(),
+                                                      tr("Traces (*.trace *.csv);;All files (*)"));
+    if (!path.isEmpty()) {
+      OpenTrace(path);
+    }
+  });
+  bar->addSeparator();
+
+  runAction_ = AddSwitch(this, bar, tr("Run"),
+                         tr("Run: follow the trace; clear to freeze the picture while the file "
+                            "goes on growing"),
+                         {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_R)}, true);
+  connect(runAction_, &QAction::toggled, this, &ScopeWindow::SetRunning);
+
+  timePerDivBox_ = new QComboBox(this);
+  for (const std::int64_t us : TimePerDivSteps()) {
+    timePerDivBox_->addItem(QString::fromStdString(FormatDuration(us) + "/div"));
+  }
+  timePerDivBox_->setCurrentIndex(static_cast<int>(timePerDiv_));
+  timePerDivBox_->setFocusPolicy(Qt::ClickFocus);
+  timePerDivBox_->setToolTip(tr("Time per division (zoom: + and −, or Ctrl+wheel)"));
+  bar->addWidget(timePerDivBox_);
+  connect(timePerDivBox_, &QComboBox::activated, this,
+          [this](int index) { SetTimePerDiv(static_cast<std::size_t>(index), 0.5); });
+  QAction* zoomIn = AddAction(this, nullptr, tr("Zoom in"), tr("Less time per division"),
+                              {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
+  connect(zoomIn, &QAction::triggered, this, [this] { Zoom(1, 0.5); });
+  QAction* zoomOut = AddAction(this, nullptr, tr("Zoom out"), tr("More time per division"),
+                               {QKeySequence(Qt::Key_Minus)});
+  connect(zoomOut, &QAction::triggered, this, [this] { Zoom(-1, 0.5); });
+  bar->addSeparator();
+
+  triggerAction_ = AddSwitch(this, bar, tr("Trigger"),
+                             tr("Trigger: start every sweep where the channel rises through the "
+                                "level, so the picture stands still"),
+                             {QKeySequence(Qt::Key_T)}, trigger_.enabled);
+  connect(triggerAction_, &QAction::toggled, this, [this](bool on) {
+    trigger_.enabled = on;
+    changed_ = true;
+  });
+  channelBox_ = new QComboBox(this);
+  for (int c = 0; c < static_cast<int>(kChannels); ++c) {
+    channelBox_->addItem(tr("channel %1").arg(c));
+    channelBox_->setItemData(c, kChannelColours[static_cast<std::size_t>(c)], Qt::DecorationRole);
+  }
+  channelBox_->setFocusPolicy(Qt::ClickFocus);
+  channelBox_->setToolTip(tr("The channel the trigger watches (Alt+0, Alt+1, Alt+2)"));
+  bar->addWidget(channelBox_);
+  connect(channelBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    trigger_.channel = std::max(index, 0);
+    changed_ = true;
+  });
+  for (int c = 0; c < static_cast<int>(kChannels); ++c) {
+    auto* pick = new QAction(this);
+    pick->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_0 + c)));
+    addAction(pick);
+    connect(pick, &QAction::triggered, this, [this, c] { channelBox_->setCurrentIndex(c); });
+  }
+  levelBox_ = new QSpinBox(this);
+  levelBox_->setRange(0, static_cast<int>(kMaxCode));
+  levelBox_->setValue(trigger_.level);
+  levelBox_->setPrefix(tr("level "));
+  levelBox_->setFocusPolicy(Qt::ClickFocus);
+  levelBox_->setToolTip(
+      tr("Trigger level in codes; the default, 64336, lies between the two "
+         "largest pulses, so only full scale crosses it"));
+  bar->addWidget(levelBox_);
+  connect(levelBox_, &QSpinBox::valueChanged, this, [this](int value) {
+    trigger_.level = static_cast<std::uint16_t>(value);
+    changed_ = true;
+  });
+  bar->addSeparator();
+
+  stackedAction_ = AddSwitch(this, bar, tr("Stacked"),
+                             tr("Stacked: each channel in a band of its own; clear to overlay "
+                                "them"),
+                             {QKeySequence(Qt::Key_S)}, true);
+  connect(stackedAction_, &QAction::toggled, this, [this] { changed_ = true; });
+  bar->addSeparator();
+
+  QAction* back = AddAction(this, bar, tr("◀"), tr("Scroll back one division (stops the run)"),
+                            {QKeySequence(Qt::Key_Left)});
+  connect(back, &QAction::triggered, this, [this] { Pan(-1.0 / kDivisions); });
+  QAction* forward =
+      AddAction(this, bar, tr("▶"), tr("Scroll on one division"), {QKeySequence(Qt::Key_Right)});
+  connect(forward, &QAction::triggered, this, [this] { Pan(1.0 / kDivisions); });
+  QAction* pageBack = AddAction(this, nullptr, tr("Back a sweep"), tr("Scroll back one sweep"),
+                                {QKeySequence(Qt::Key_PageUp)});
+  connect(pageBack, &QAction::triggered, this, [this] { Pan(-1.0); });
+  QAction* pageForward = AddAction(this, nullptr, tr("On a sweep"), tr("Scroll on one sweep"),
+                                   {QKeySequence(Qt::Key_PageDown)});
+  connect(pageForward, &QAction::triggered, this, [this] { Pan(1.0); });
+  QAction* home = AddAction(this, nullptr, tr("Start"), tr("Go to the start of the trace"),
+                            {QKeySequence(Qt::Key_Home)});
+  connect(home, &QAction::triggered, this, [this] {
+    SetRunning(false);
+    stopped_.fromUs = ClampFrom(store_, store_.BeginUs(), stopped_.spanUs);
+  });
+  QAction* whole = AddAction(this, bar, tr("Whole"), tr("Show the whole trace (stops the run)"),
+                             {QKeySequence(Qt::Key_W)});
+  connect(whole, &QAction::triggered, this, &ScopeWindow::ShowWholeTrace);
+  QAction* end = AddAction(this, bar, tr("Newest"), tr("Follow the newest output again (runs)"),
+                           {QKeySequence(Qt::Key_End)});
+  connect(end, &QAction::triggered, this, [this] { SetRunning(true); });
+}
+
+void ScopeWindow::OpenTrace(const QString& path) {
+  if (!watcher_.files().isEmpty()) {
+    watcher_.removePaths(watcher_.files());
+  }
+  if (!watcher_.directories().isEmpty()) {
+    watcher_.removePaths(watcher_.directories());
+  }
+  reader_.Reset();
+  follower_.emplace(path.toStdWString());
+  setWindowTitle(tr("Brellix Scope — %1").arg(QFileInfo(path).fileName()));
+  SetRunning(true);
+  Poll();
+}
+
+void ScopeWindow::Poll() {
+  if (!follower_) {
+    return;
+  }
+  const TraceFollower::Progress progress = follower_->Poll(reader_);
+  if (progress.bytes > 0 || progress.restarted) {
+    changed_ = true;
+  }
+  Watch();
+  // A file larger than one poll reads is read on at once, between frames.
+  pollTimer_.start(progress.behind ? std::chrono::milliseconds{0} : kPollInterval);
+}
+
+void ScopeWindow::Watch() {
+  const QString file = QString::fromStdWString(follower_->Path().wstring());
+  if (follower_->GetState() == TraceFollower::State::Following) {
+    // A replaced file is a new one: watch it again.
+    if (!watcher_.files().contains(file)) {
+      watcher_.addPath(file);
+    }
+    return;
+  }
+  const QString folder = QFileInfo(file).absolutePath();
+  if (!watcher_.directories().contains(folder) && QFileInfo::exists(folder)) {
+    watcher_.addPath(folder);
+  }
+}
+
+void ScopeWindow::Frame() {
+  if (!changed_) {
+    return;
+  }
+  changed_ = false;
+  const SweepWindow window = running_ ? LiveSweep(store_, SpanUs(), trigger_) : stopped_;
+  canvas_->Show(window, stackedAction_->isChecked());
+  QString state;
+  if (!follower_) {
+    state = tr("no trace open (Ctrl+O)");
+  } else if (follower_->GetState() == TraceFollower::State::Waiting) {
+    state = tr("waiting for %1").arg(QString::fromStdWString(follower_->Path().wstring()));
+  } else {
+    state =
+        running_ ? (window.triggered ? tr("running, triggered") : tr("running")) : tr("stopped");
+  }
+  status_->setText(QString::fromStdString(StatusLine(reader_, window)) + " · " + state);
+}
+
+std::int64_t ScopeWindow::SpanUs() const {
+  return TimePerDivSteps()[timePerDiv_] * kDivisions;
+}
+
+void ScopeWindow::SetRunning(bool running) {
+  if (!running && running_) {
+    stopped_ = canvas_->Shown();
+    stopped_.spanUs = SpanUs();
+  }
+  running_ = running;
+  if (runAction_->isChecked() != running) {
+    runAction_->setChecked(running);
+  }
+  changed_ = true;
+}
+
+void ScopeWindow::Pan(double share) {
+  SetRunning(false);
+  const auto by = static_cast<std::int64_t>(share * static_cast<double>(stopped_.spanUs));
+  stopped_.fromUs = ClampFrom(store_, stopped_.fromUs + by, stopped_.spanUs);
+  changed_ = true;
+}
+
+void ScopeWindow::Zoom(int steps, double anchor) {
+  const auto last = static_cast<int>(TimePerDivSteps().size()) - 1;
+  const int step = std::clamp(static_cast<int>(timePerDiv_) - steps, 0, last);
+  SetTimePerDiv(static_cast<std::size_t>(step), anchor);
+}
+
+void ScopeWindow::SetTimePerDiv(std::size_t step, double anchor) {
+  timePerDiv_ = step;
+  timePerDivBox_->setCurrentIndex(static_cast<int>(step));
+  if (!running_) {
+    const std::int64_t span = SpanUs();
+    stopped_.fromUs =
+        ClampFrom(store_, ZoomFrom(stopped_.fromUs, stopped_.spanUs, span, anchor), span);
+    stopped_.spanUs = span;
+  }
+  changed_ = true;
+}
+
+void ScopeWindow::ShowWholeTrace() {
+  SetRunning(false);
+  timePerDiv_ = TimePerDivToShow(store_.EndUs() - store_.BeginUs());
+  timePerDivBox_->setCurrentIndex(static_cast<int>(timePerDiv_));
+  stopped_ = {store_.BeginUs(), SpanUs(), false};
+  changed_ = true;
+}
+
+}  // namespace scope

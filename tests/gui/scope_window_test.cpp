@@ -1,0 +1,75 @@
+// The scope window on Qt's offscreen platform: it follows a file that grows, within the ~100 ms a
+// user expects, and its keys stop, scroll, show the whole trace and run again.
+#include "scope_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "pulse_trace.h"
+
+namespace {
+
+QString Status(const scope::ScopeWindow& window) {
+  return window.statusBar()->findChild<QLabel*>()->text();
+}
+
+void Append(const QString& path, const std::string& text) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::Append));
+  file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+TEST(ScopeWindow, FollowsTheFileAndAnswersItsKeys) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath(QStringLiteral("board.trace"));
+  scope::ScopeWindow window;
+  window.show();
+  window.OpenTrace(path);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Status(window).contains("waiting for"); }, 1000));
+
+  Append(path, PulseTrainTrace(400));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Status(window).startsWith("400 points"); }, 1000));
+  EXPECT_TRUE(Status(window).endsWith("running, triggered")) << Status(window).toStdString();
+
+  // New lines show with no other prompt than the window's own poll (every 50 ms).
+  Append(path, PulseTrainTrace(40, 1000, 400));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Status(window).startsWith("440 points"); }, 1000));
+
+  QWidget* canvas = window.centralWidget();
+  QTest::keyClick(canvas, Qt::Key_W);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Status(window).endsWith("stopped"); }, 1000));
+  EXPECT_TRUE(Status(window).contains("showing 0.001000 s + 2 s (200 ms/div)"))
+      << Status(window).toStdString();
+  QTest::keyClick(canvas, Qt::Key_Right);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return Status(window).contains("showing 0.201000 s + 2 s (200 ms/div)"); }, 1000))
+      << Status(window).toStdString();
+  // Running again; a 2 s sweep finds no complete sweep after a trigger in 1.1 s of trace.
+  QTest::keyClick(canvas, Qt::Key_Space);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Status(window).endsWith("· running"); }, 1000))
+      << Status(window).toStdString();
+
+  // Truncated and written afresh: read from the start.
+  QFile::resize(path, 0);
+  Append(path, "5,direct,1,2,3\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Status(window).startsWith("0 points"); }, 1000))
+      << Status(window).toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  testing::InitGoogleTest(&argc, argv);
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}

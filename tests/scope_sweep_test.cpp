@@ -1,0 +1,74 @@
+// The sweep: the trigger holds the pulse train still, the time steps, and the pixel mapping.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "pulse_trace.h"
+#include "sweep.h"
+#include "trace_reader.h"
+
+namespace {
+
+constexpr std::int64_t kStartUs = 1000;
+constexpr std::int64_t kSpanUs = 50'000;  // the default 5 ms a division
+
+TEST(ScopeSweep, TriggerFindsTheFullScalePulseInEverySweep) {
+  scope::TraceStore store;
+  scope::TraceReader reader(store);
+  const scope::Trigger trigger;  // the default: channel 0, between the two largest pulses
+  std::set<std::int64_t> sweeps;
+  const std::uint64_t chunk = 7;  // not a multiple of the 16-point cycle
+  for (std::uint64_t first = 0; first < 2000; first += chunk) {
+    reader.Feed(PulseTrainTrace(chunk, kStartUs, first));
+    if (store.EndUs() - store.BeginUs() < 2 * kSpanUs) {
+      continue;
+    }
+    const scope::SweepWindow sweep = scope::LiveSweep(store, kSpanUs, trigger);
+    ASSERT_TRUE(sweep.triggered) << "after point " << first;
+    const std::int64_t triggerUs = sweep.fromUs + kSpanUs / 10;
+    const std::int64_t slot = (triggerUs - FirstPointUs(kStartUs)) / kTracePeriodUs;
+    EXPECT_EQ((triggerUs - FirstPointUs(kStartUs)) % kTracePeriodUs, 0);
+    EXPECT_EQ(slot % 16, 8) << "after point " << first;  // step 9, full scale
+    // The sweep is complete and the newest such.
+    EXPECT_LE(sweep.fromUs + kSpanUs, store.EndUs());
+    EXPECT_GT(sweep.fromUs + kSpanUs, store.EndUs() - 16 * kTracePeriodUs);
+    sweeps.insert(sweep.fromUs);
+  }
+  EXPECT_GT(sweeps.size(), 50u);
+}
+
+TEST(ScopeSweep, RunsFreeWithoutATriggerOrWhenNothingCrossesTheLevel) {
+  scope::TraceStore store;
+  scope::TraceReader reader(store);
+  reader.Feed(PulseTrainTrace(100, kStartUs));
+  const scope::Trigger unreachable{true, 1, 0};  // nothing rises from below 0
+  scope::Trigger off;
+  off.enabled = false;
+  for (const scope::Trigger& trigger : {unreachable, off}) {
+    const scope::SweepWindow sweep = scope::LiveSweep(store, kSpanUs, trigger);
+    EXPECT_FALSE(sweep.triggered);
+    EXPECT_EQ(sweep.fromUs + sweep.spanUs, store.EndUs());
+  }
+}
+
+TEST(ScopeSweep, TimeStepsReachFromUnderASlotToMinutes) {
+  const auto steps = scope::TimePerDivSteps();
+  EXPECT_LT(steps.front(), kTracePeriodUs);
+  EXPECT_GE(steps.back(), 60'000'000);
+  EXPECT_EQ(steps[scope::NearestTimePerDiv(5'000)], 5'000);
+  EXPECT_EQ(steps[scope::TimePerDivToShow(3'600'000'000)], 600'000'000);  // an hour in 10 min
+  EXPECT_EQ(steps[scope::TimePerDivToShow(40'000)], 5'000);
+}
+
+TEST(ScopeSweep, MapsCodesToRowsAndZoomsAroundItsAnchor) {
+  EXPECT_EQ(scope::CodeToRow(65535, 10, 101), 10);
+  EXPECT_EQ(scope::CodeToRow(0, 10, 101), 110);
+  EXPECT_EQ(scope::CodeToRow(32768, 10, 101), 60);
+  // The time under the anchor stays put.
+  EXPECT_EQ(scope::ZoomFrom(1'000'000, 100'000, 50'000, 0.5), 1'025'000);
+  EXPECT_EQ(scope::ZoomFrom(1'000'000, 100'000, 200'000, 0.0), 1'000'000);
+  const scope::SweepWindow window{1'000'000, 100'000, false};
+  EXPECT_DOUBLE_EQ(scope::TimeToColumn(1'050'000, window, 100, 1000), 600.0);
+}
+
+}  // namespace
