@@ -88,11 +88,12 @@ def has(mask, signal_number):
 
 
 def sighup_is_ignored_under_nohup(program):
+    expect(signal.getsignal(signal.SIGHUP) == signal.SIG_IGN,
+           "SIGHUP is not ignored here: run this case under nohup")
     pid = program.process.pid
     expect(has(signal_mask(pid, "SigIgn"), signal.SIGHUP),
-           "SIGHUP is not ignored in the program: run this case under nohup")
+           "the program no longer ignores SIGHUP, which it was started with ignored")
     caught = signal_mask(pid, "SigCgt")
-    expect(not has(caught, signal.SIGHUP), "the program catches SIGHUP, which nohup ignored")
     expect(has(caught, signal.SIGTERM) and has(caught, signal.SIGINT),
            "the program does not catch SIGTERM and SIGINT")
     generate(program)
