@@ -67,16 +67,24 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }
 
 #if QT_CONFIG(xcb)
-// The connection watched, and whether its loss has been reported; the message handler reads them
-// on whichever thread Qt gives a message.
 std::atomic<xcb_connection_t*> gWatchedConnection{nullptr};
+
+bool XConnectionBroken() {
+  xcb_connection_t* connection = gWatchedConnection.load();
+  return connection != nullptr && xcb_connection_has_error(connection) != 0;
+}
+#endif
+
+// What tells of the loss, and whether it has been reported; the message handler reads them on
+// whichever thread Qt gives a message.
+std::atomic<LostDisplayWatch::DisplayLost> gDisplayLost{nullptr};
 std::atomic<bool> gLossReported{false};
 std::string gLossLine;
 QtMessageHandler gHandlerBeforeWatch = nullptr;
 
-bool DisplayLost() {
-  xcb_connection_t* connection = gWatchedConnection.load();
-  return connection != nullptr && xcb_connection_has_error(connection) != 0;
+bool DisplayLostNow() {
+  const LostDisplayWatch::DisplayLost displayLost = gDisplayLost.load();
+  return displayLost != nullptr && displayLost();
 }
 
 void ReportLoss() {
@@ -88,13 +96,12 @@ void ReportLoss() {
 // Qt's word on a broken connection ("Did the X11 server die?") and whatever follows from it gives
 // way to the program's one line.
 void PassOnUnlessLost(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (gLossReported.load() || DisplayLost()) {
+  if (gLossReported.load() || DisplayLostNow()) {
     ReportLoss();
     return;
   }
   gHandlerBeforeWatch(type, context, text);
 }
-#endif
 
 }  // namespace
 
@@ -117,12 +124,20 @@ std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv) {
 
 LostDisplayWatch::LostDisplayWatch() {
 #if QT_CONFIG(xcb)
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr) {
-    return;
+  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    gWatchedConnection = x11->connection();
+    Watch(XConnectionBroken);
   }
+#endif
+}
+
+LostDisplayWatch::LostDisplayWatch(DisplayLost displayLost) {
+  Watch(displayLost);
+}
+
+void LostDisplayWatch::Watch(DisplayLost displayLost) {
   gLossLine = std::string(kProgramName) + ": the display was lost (" + Variable("DISPLAY") + ")";
-  gWatchedConnection = x11->connection();
+  gDisplayLost = displayLost;
   // Stays installed to the end of the process, so that nothing Qt says after the loss, while the
   // program ends, follows the one line.
   if (gHandlerBeforeWatch == nullptr) {
@@ -131,22 +146,20 @@ LostDisplayWatch::LostDisplayWatch() {
   timer_.setInterval(kDisplayCheckInterval);
   connect(&timer_, &QTimer::timeout, this, &LostDisplayWatch::Check);
   timer_.start();
-#endif
 }
 
-// The connection goes with the application object, after this.
+// The X connection goes with the application object, after this.
 LostDisplayWatch::~LostDisplayWatch() {
+  gDisplayLost = nullptr;
 #if QT_CONFIG(xcb)
   gWatchedConnection = nullptr;
 #endif
 }
 
 void LostDisplayWatch::Check() {
-#if QT_CONFIG(xcb)
-  if (DisplayLost()) {
+  if (DisplayLostNow()) {
     timer_.stop();
     ReportLoss();
     QCoreApplication::exit(1);
   }
-#endif
 }

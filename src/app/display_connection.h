@@ -18,16 +18,21 @@ inline constexpr auto kDisplayCheckInterval = std::chrono::milliseconds{250};
 // messages meanwhile are held back, and passed on once the display is open.
 std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv);
 
-// While it exists, a lost connection to the X display ends the message loop with status 1, so that
-// the window is destroyed and generation stops as on any close, and stderr gets one line saying
-// the display was lost; Qt's messages from then on are dropped. Should Qt end the process itself
-// first, generation's exit hook stops the board. On other platforms it does nothing. One instance,
-// after the application object.
+// While it exists, a lost display ends the message loop with status 1, so that the window is
+// destroyed and generation stops as on any close, and stderr gets one line saying the display was
+// lost; Qt's messages from then on are dropped. Should Qt end the process itself first,
+// generation's exit hook stops the board. One instance at a time, after the application object.
 class LostDisplayWatch final : public QObject {
   Q_OBJECT
 
  public:
+  // Tells whether the display has gone; asked on the window's thread, and on whichever thread Qt
+  // gives a message.
+  using DisplayLost = bool (*)();
+
+  // Watches the application's connection to its X display; on other platforms it does nothing.
   LostDisplayWatch();
+  explicit LostDisplayWatch(DisplayLost displayLost);
   LostDisplayWatch(const LostDisplayWatch&) = delete;
   LostDisplayWatch& operator=(const LostDisplayWatch&) = delete;
   LostDisplayWatch(LostDisplayWatch&&) = delete;
@@ -35,6 +40,7 @@ class LostDisplayWatch final : public QObject {
   ~LostDisplayWatch() override;
 
  private:
+  void Watch(DisplayLost displayLost);
   void Check();
 
   QTimer timer_;
