@@ -76,7 +76,7 @@ TEST_F(CloseOnSignalsTest, ASignalIgnoredAtStartStaysIgnored) {
         const CloseOnSignals closeOnSignals(*form);
         struct sigaction hangUp {};
         sigaction(SIGHUP, nullptr, &hangUp);
-        std::exit(hangUp.sa_handler == SIG_IGN && Caught(SIGTERM) && Caught(SIGINT) ? 0 : 1);
+        std::_Exit(hangUp.sa_handler == SIG_IGN && Caught(SIGTERM) && Caught(SIGINT) ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }
