@@ -150,10 +150,8 @@ def lost_display_stops_generation(program):
 
 
 def set_phase_lengths(program, active, inactive):
-    for label_key, text in (("alt+a", active), ("alt+i", inactive)):
-        program.press(label_key)
-        program.press("ctrl+a")
-        program.press(text)
+    program.type_into("alt+a", active)
+    program.type_into("alt+i", inactive)
 
 
 def lost_display_in_active_phase_stops_generation(program):
