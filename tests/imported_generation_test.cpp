@@ -4,6 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "continuous_generation.h"
 #include "device_library.h"
 #include "fake_controls.h"
@@ -65,6 +72,54 @@ TEST(ImportedGenerationTest, StartsFillsTheEnginesQueueAndStops) {
   EXPECT_FALSE(board.Running());
   EXPECT_THAT(board.Outputs(), ElementsAre(0, 0, 0, 0));
   EXPECT_THAT(rig.logMemo.lines, IsEmpty());
+}
+
+// The event names of the trace's lines ("<t_us>,<event>,<a>,<b>,<c>"), with their fields.
+std::vector<std::string> TraceEvents(const std::string& path) {
+  std::ifstream trace(path);
+  std::vector<std::string> events;
+  for (std::string line; std::getline(trace, line);) {
+    events.push_back(line.substr(line.find(',') + 1));
+  }
+  return events;
+}
+
+// The process ends by exit with the window never destroyed, as Qt ends it when its X connection
+// breaks: the exit hook stops a running engine and zeroes the channels, before the board's library
+// is torn down (the trace is written out then), and adds nothing once generation is off.
+TEST(ImportedGenerationTest, ExitStopsARunningEngineAndNothingElse) {
+  // Each exit in a process of its own, whose board is made afresh with the trace set below.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Row {
+    const char* name;
+    bool stopFirst;
+  };
+  for (const Row& row : {Row{"generating", false}, Row{"stopped before", true}}) {
+    SCOPED_TRACE(row.name);
+    const std::string trace =
+        testing::TempDir() + "exit_hook_" + std::to_string(row.stopFirst) + ".trace";
+    std::remove(trace.c_str());
+    EXPECT_EXIT(
+        {
+          ImportedRig rig("0");
+          fakes::SetEnvironment("SIMBOARD_TRACE", trace.c_str());
+          rig.goCheck.Toggle();
+          rig.generation.GenTimeTimer();
+          if (row.stopFirst) {
+            rig.goCheck.Toggle();
+          }
+          std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+    const std::vector<std::string> events = TraceEvents(trace);
+    EXPECT_THAT(events, testing::Contains(testing::StartsWith("point,")));
+    // One stop, either the exit hook's or the switch's, and the channels at 0 last.
+    EXPECT_EQ(std::count(events.begin(), events.end(), "stop,,,"), 1);
+    // No ASSERT: the body runs in each death test's own process too, up to its statement.
+    const auto tail = events.end() - std::min<std::ptrdiff_t>(std::ssize(events), 2);
+    EXPECT_THAT(std::vector(tail, events.end()), ElementsAre("stop,,,", "direct,0,0,0"));
+    std::remove(trace.c_str());
+  }
 }
 
 }  // namespace

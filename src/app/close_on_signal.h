@@ -2,6 +2,11 @@
 // own shut-down runs (generation stops, the channels are left at code 0) before the program ends.
 // The signal handler only writes a byte to a pipe; the window's thread reads it through a socket
 // notifier and closes the window from the message loop.
+//
+// Once caught, the signals stay caught for the rest of the process: one that arrives after the
+// window has closed (a second kill from a bench script, Ctrl+C pressed twice) while its stop
+// sequence runs, or while the program ends, is noted in the pipe and changes nothing. A signal that
+// the program was started with set to be ignored (under nohup, say) is left ignored.
 #pragma once
 
 #include <QObject>
@@ -15,26 +20,21 @@ class CloseOnSignals final : public QObject {
   Q_OBJECT
 
  public:
-  // Installs the handlers; only one instance may exist at a time. Throws std::system_error, with
-  // nothing left installed, when the pipe or a handler cannot be set up.
+  // Catches the signals, the first time in the process; only one instance may exist at a time.
+  // Throws std::system_error, with nothing caught, when the pipe or a handler cannot be set up.
   explicit CloseOnSignals(QWidget& window);
   CloseOnSignals(const CloseOnSignals&) = delete;
   CloseOnSignals& operator=(const CloseOnSignals&) = delete;
   CloseOnSignals(CloseOnSignals&&) = delete;
   CloseOnSignals& operator=(CloseOnSignals&&) = delete;
-  // Puts the previous handlers back.
+  // Stops closing the window; the signals stay caught.
   ~CloseOnSignals() override;
 
   static constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
 
  private:
   void CloseWindow();
-  // Undoes whatever the constructor got done.
-  void Uninstall();
 
   QWidget& window_;
-  std::array<int, 2> pipe_{-1, -1};
-  std::array<struct sigaction, kSignals.size()> previous_{};
-  std::size_t installed_ = 0;
   QSocketNotifier* notifier_ = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "continuous_generation.h"
 
 #include <array>
+#include <atomic>
+#include <cstdlib>
 #include <string>
 
 #include "pulse_code.h"
@@ -35,11 +37,23 @@ class BusyScope {
   bool& busy_;
 };
 
+// The generation whose engine runs, for the exit hook; null while generation is off. Atomic, as
+// exit may be called on any thread.
+std::atomic<ContinuousGeneration*> gRunning{nullptr};
+
+void Unhook(ContinuousGeneration* generation) {
+  gRunning.compare_exchange_strong(generation, nullptr);
+}
+
 }  // namespace
 
 ContinuousGeneration::ContinuousGeneration(DeviceLibrary& devices, controls::Switch& goCheck,
                                            controls::Timer& genTime, controls::Log& logMemo)
     : devices_(devices), goCheck_(goCheck), genTime_(genTime), logMemo_(logMemo) {}
+
+ContinuousGeneration::~ContinuousGeneration() {
+  Unhook(this);
+}
 
 void ContinuousGeneration::GoCheckClick() {
   if (busy_) {
@@ -73,17 +87,35 @@ void ContinuousGeneration::Start() {
     LogError(result, " from Tervox_Start.");
     return;
   }
+  // Registered once, at the first start: the libraries have by then made whatever they keep until
+  // the exit, and exit runs the hooks registered last first, so the hook finds them still there.
+  [[maybe_unused]] static const bool hooked = std::atexit(StopAtExit) == 0;
+  gRunning.store(this);
   step_ = 1;
   genTime_.SetEnabled(true);
 }
 
 void ContinuousGeneration::Stop() {
+  Unhook(this);
   genTime_.SetEnabled(false);
+  const std::uint32_t result = StopEngine();
+  if (result != kTervoxOk) {
+    LogError(result, " from Tervox_Stop.");
+  }
+}
+
+std::uint32_t ContinuousGeneration::StopEngine() {
   const std::uint32_t result = devices_.Tervox_Stop(deviceIndex_);
   const auto zeros = AllChannelsAt(0);
   devices_.DACMultiDirect(deviceIndex_, zeros.data(), kChannelCount);
-  if (result != kTervoxOk) {
-    LogError(result, " from Tervox_Stop.");
+  return result;
+}
+
+// Only the board is touched: the window and its timers may be half gone, or on another thread.
+void ContinuousGeneration::StopAtExit() {
+  ContinuousGeneration* running = gRunning.exchange(nullptr);
+  if (running != nullptr) {
+    running->StopEngine();
   }
 }
 

@@ -2,6 +2,11 @@
 // wave engine, and the 15 ms top-up (GenTimeTimer) that keeps the engine's queue full with the
 // pulse train. Toolkit-free: it sees the window only through the controls interfaces and the
 // board only through DeviceLibrary. Everything runs on the window's one thread.
+//
+// A last safety net stops a running engine should the process end without the window being
+// destroyed (a toolkit or a library calling exit, as Qt does when its X connection breaks): from
+// the first start on, an exit hook stops the engine of the generation that is on, if any, and puts
+// the three channels at code 0. It runs at most once and does nothing when generation is off.
 #pragma once
 
 #include <chrono>
@@ -17,6 +22,13 @@ class ContinuousGeneration {
  public:
   ContinuousGeneration(DeviceLibrary& devices, controls::Switch& goCheck, controls::Timer& genTime,
                        controls::Log& logMemo);
+  // The exit hook holds this generation's address while it is on.
+  ContinuousGeneration(const ContinuousGeneration&) = delete;
+  ContinuousGeneration& operator=(const ContinuousGeneration&) = delete;
+  ContinuousGeneration(ContinuousGeneration&&) = delete;
+  ContinuousGeneration& operator=(ContinuousGeneration&&) = delete;
+  // Leaves the board as it is (the window stops generation first) and unhooks from the exit.
+  ~ContinuousGeneration();
 
   // Click handling of the Continuous box: starts generation when the box has become set, stops it
   // when the box has become clear. Does nothing while Busy.
@@ -33,6 +45,9 @@ class ContinuousGeneration {
  private:
   void Start();
   void Stop();
+  // Tervox_Stop, then the three channels to code 0 whatever it answered; returns its result.
+  std::uint32_t StopEngine();
+  static void StopAtExit();
   void LogError(std::uint32_t code, const char* suffix);
 
   DeviceLibrary& devices_;

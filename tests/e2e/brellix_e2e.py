@@ -416,18 +416,20 @@ class Tools:
     xclip: str
 
 
-def main():
+def main(cases=None):
+    """Runs one case named on the command line, from `cases` (by default this file's own)."""
+    cases = CASES if cases is None else cases
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--xvfb", required=True)
     parser.add_argument("--xdotool", required=True)
     parser.add_argument("--import", dest="import_", required=True)
     parser.add_argument("--xclip", default="xclip")
-    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("case", choices=sorted(cases))
     arguments = parser.parse_args()
     tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_,
                   arguments.xclip)
-    settings, steps = CASES[arguments.case]
+    settings, steps = cases[arguments.case]
 
     with tempfile.TemporaryDirectory(prefix="brellix-e2e-") as workdir:
         program = None

@@ -1,0 +1,48 @@
+#include "display_connection.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "form_test.h"
+
+namespace gui_test {
+namespace {
+
+using testing::ElementsAreArray;
+
+std::atomic<bool> gDisplayGone{false};
+
+bool DisplayGone() {
+  return gDisplayGone;
+}
+
+class LostDisplayWatchTest : public FormTest {};
+
+// Qt's X platform may instead end the process itself; generation's exit hook covers that path.
+TEST_F(LostDisplayWatchTest, ALostDisplayEndsTheLoopWithStatus1AndOneLineAndGenerationStops) {
+  Find<QCheckBox>("GoCheck").setChecked(true);
+  devices.calls.clear();
+  testing::internal::CaptureStderr();
+  {
+    const LostDisplayWatch watch(DisplayGone);
+    EXPECT_EQ(RunUntilClosed([] { gDisplayGone = true; }), 1);
+    // Whatever Qt says from then on, while the program ends, follows no more.
+    qWarning("a message after the loss");
+  }
+  const char* display = std::getenv("DISPLAY");
+  const std::string named = display != nullptr && *display != '\0'
+                                ? std::string("DISPLAY=") + display
+                                : std::string("DISPLAY is not set");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "brellix-test: the display was lost (" + named + ")\n");
+  form.reset();
+  EXPECT_THAT(devices.CallsBesidesQueue(), ElementsAreArray(kStopCalls));
+}
+
+}  // namespace
+}  // namespace gui_test
