@@ -413,7 +413,7 @@ class Tools:
     xvfb: str
     xdotool: str
     import_: str
-    xclip: str
+    xclip: str | None = None  # only the cases that read the clipboard need it
 
 
 def main(cases=None):
