@@ -46,3 +46,4 @@ function(brellix_install_program target)
 endfunction()
 
 brellix_install_program(brellix-test METAINFO org.brellix.brellix_test)
+brellix_install_program(brellix-scope METAINFO org.brellix.brellix_scope)

@@ -28,6 +28,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "hand or on a timed on/off cycle, and every failure of the board or its\n"
   "wave engine is written into the window.\n"
   "\n"
+  "Brellix Scope, in the same package, shows the simulated board's trace as\n"
+  "an oscilloscope would, following it live while the tool runs.\n"
+  "\n"
   "The board is reached through the vendor's AIOUSB and Tervox libraries.\n"
   "This package ships a simulated board in their place in\n"
   "/usr/lib/brellix-test, where the vendor's files go instead.")

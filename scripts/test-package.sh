@@ -2,7 +2,8 @@
 # The Debian package tested as a user meets it: builds it (scripts/package.sh), checks it with
 # lintian, installs it with apt-get, validates the installed menu entry and metainfo, checks that
 # the installed files search their own folder only, runs every end-to-end test against the
-# installed /usr/bin/brellix-test from an unrelated folder, starts the menu entry's Exec, checks
+# installed /usr/bin/brellix-test from an unrelated folder, and the scope's against the installed
+# /usr/bin/brellix-scope with a snapshot of its own, starts the menu entries' Exec, checks
 # that a vendor's library put in as the README says survives a reinstall, then purges the package
 # and checks that none of its files is left. This changes the machine: it refuses to run if the
 # package is installed already, and removes the package and the diversion on every way out.
@@ -90,6 +91,15 @@ print("\n".join(sorted(brellix_e2e.CASES)))' "$source_dir/tests/e2e")
 for case in $cases; do
   e2e /usr/bin/brellix-test "$case"
 done
+echo "== brellix-scope installed: following a run of the tool, and a snapshot =="
+python3 "$source_dir/tests/e2e/scope_e2e.py" --program /usr/bin/brellix-test \
+  --scope /usr/bin/brellix-scope --xvfb "$(command -v Xvfb)" --xdotool "$(command -v xdotool)" \
+  --import "$(command -v import)"
+printf '0,direct,0,0,0\n50,start,2500,25,\n2550,point,65535,49151,32768\n5050,stop,,,\n' >trace
+env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$workdir" /usr/bin/brellix-scope \
+  --snapshot snapshot.png trace
+[ "$(head -c 8 snapshot.png | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+  fail "brellix-scope --snapshot wrote no PNG picture"
 
 echo "== the menu entries start the installed programs =="
 while IFS= read -r entry; do

@@ -7,7 +7,7 @@ the pulse train on channels 0 to 2 while the file grows. Continuous is cleared: 
 show the stop. A screenshot of the screen is left where --screenshot says, to be looked at.
 
 usage: scope_e2e.py --program PATH --scope PATH --xvfb PATH --xdotool PATH --import PATH
-                    [--screenshot PNG]
+                    [--xclip PATH] [--screenshot PNG]
 """
 
 import argparse
@@ -127,9 +127,11 @@ def main():
     parser.add_argument("--xvfb", required=True)
     parser.add_argument("--xdotool", required=True)
     parser.add_argument("--import", dest="import_", required=True)
+    parser.add_argument("--xclip", default="xclip")
     parser.add_argument("--screenshot", default=None)
     arguments = parser.parse_args()
-    tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_)
+    tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_,
+                  arguments.xclip)
     with tempfile.TemporaryDirectory(prefix="brellix-scope-e2e-") as workdir:
         screenshot = arguments.screenshot or os.path.join(workdir, "screen.png")
         try:
