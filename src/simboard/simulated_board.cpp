@@ -57,6 +57,9 @@ std::uint32_t SimulatedBoard::DACMultiDirect(std::uint32_t deviceIndex, const Ch
   Apply(point);
   CloseUnderrunRun();
   trace_.Direct(now, outputs_[0], outputs_[1], outputs_[2]);
+  // Written out at once, like a stop: a process ended from outside (as Windows ends one when the
+  // session ends) would otherwise lose the channels' last codes.
+  trace_.Flush();
   return 0;
 }
 
