@@ -46,6 +46,11 @@ ENOUGH_POINTS = 40
 # The n-th queue call after the start fails; by then the first ticks have queued points.
 FAILING_QUEUE_CALL = 100
 INJECTED_QUEUE_ERROR = 31
+# A failed look-up's error number, the system's own.
+NO_DEVICE_ERROR_LINUX = 19  # ENODEV
+NO_DEVICE_ERROR_WINDOWS = 1167  # ERROR_DEVICE_NOT_CONNECTED
+# A point in the window within the log pane, which starts 80 px down.
+LOG_PANE_INSIDE = (100, 150)
 
 BASELINE = 32768
 # Pulse heights by step mod 16 (odd steps); every even step is the mid-scale baseline.
@@ -282,14 +287,14 @@ class Program:
         fields = dict(line.split("=", 1) for line in shell.split())
         return box, caption, tuple(int(fields[name]) for name in ("X", "Y", "WIDTH", "HEIGHT"))
 
-    def expect_box_text(self, box, expected):
-        """Copies the box's text with Ctrl+C and reads the clipboard until it holds `expected`
-        (a box just mapped may miss the first keys); fails with what it read last."""
+    def expect_box_text(self, box, expected, keys=("ctrl+c",)):
+        """Copies the box's text with Ctrl+C (or `keys`) and reads the clipboard until it holds
+        `expected` (a box just mapped may miss the first keys); fails with what it read last."""
         seen = []
 
         def copied():
             self.xdotool("windowfocus", "--sync", box)
-            self.xdotool("key", "ctrl+c")
+            self.xdotool("key", *keys)
             seen.append(subprocess.run([self.tools.xclip, "-o", "-selection", "clipboard"],
                                        env=self.env, capture_output=True, text=True,
                                        timeout=WINDOW_TIMEOUT_S).stdout)
@@ -363,6 +368,11 @@ def continuous_plays_the_pulse_train(program):
 def no_board_starts_nothing(program):
     program.press("alt+c")
     program.wait_for_log_line()  # the failed look-up
+    # The system's own error number: no such device on Linux, device not connected on Windows.
+    error = NO_DEVICE_ERROR_WINDOWS if program.tools.wine else NO_DEVICE_ERROR_LINUX
+    program.click(*LOG_PANE_INSIDE)
+    program.expect_box_text(program.window, f"Error {error} using diOnly.",
+                            keys=("ctrl+a", "ctrl+c"))
     code = program.end()
     expect(code == 0, f"the program ended with code {code}")
     events = program.trace()
