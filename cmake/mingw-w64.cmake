@@ -10,6 +10,11 @@ set(CMAKE_CXX_COMPILER ${BRELLIX_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${BRELLIX_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${BRELLIX_MINGW_TRIPLE})
+# Qt for Windows is a second root to search (scripts/qt-mingw.sh prints its folder); its moc, rcc
+# and uic are the host's, of the same version (QT_HOST_PATH).
+if(BRELLIX_QT_MINGW)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${BRELLIX_QT_MINGW})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds everything with warnings as errors, and
 # runs every test with ctest: the development build, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, and last the toolkit-free
-# parts built for 64-bit Windows with their tests run under wine, then the Debian package built,
+# AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, the whole tool built for
+# 64-bit Windows with its tests run under wine, and its zip, then the Debian package built,
 # installed, tested as a user runs it, and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +19,6 @@ for preset in dev asan; do
 done
 bash scripts/fuzz.sh  # the integer conversion fuzzed against a reference, for a bounded time
 echo "== windows =="
-bash scripts/test-windows.sh  # the toolkit-free parts built for Windows, tested under wine
+bash scripts/test-windows.sh  # the whole tool built for Windows, tested under wine, and zipped
 echo "== package =="
 bash scripts/test-package.sh  # the Debian package installed, tested as installed, and removed

@@ -129,6 +129,11 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   PlaceComponents();
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+  FormDestroy();
+  QWidget::closeEvent(event);
+}
+
 void TForm1::PlaceComponents() {
   const int clientWidth = width();
   Panel1->setGeometry(0, 0, clientWidth, kPanelHeight);

@@ -37,6 +37,10 @@ class TForm1 final : public QWidget {
  protected:
   // The controls anchored to the right edge, and the log pane, follow the window's size.
   void resizeEvent(QResizeEvent* event) override;
+  // Closing runs FormDestroy's stop sequence at once. When Windows logs off or shuts down, Qt
+  // closes every window while it answers the session's end, and Windows may end the process as
+  // soon as that answer is given, before the window would be destroyed.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormCreate();

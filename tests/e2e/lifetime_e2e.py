@@ -101,7 +101,7 @@ def sighup_is_ignored_under_nohup(program):
     program.process.send_signal(signal.SIGHUP)
     program.wait_for_trace(lambda events: points_played(events) > played + ENOUGH_POINTS,
                            "generation to go on after SIGHUP")
-    code = program.terminate()
+    code = program.end()
     expect(code == 0, f"the program ended with code {code} on SIGTERM")
     expect_one_run_stopped_at_zero(program.trace())
 
