@@ -51,10 +51,7 @@ cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 prefix_seconds=$SECONDS
 
 SECONDS=0
-# Known failure, left to the error box's owners: under wine the box lays out the short text of
-# this case on two lines where it wants one; not diagnosed yet.
-known_failure='ShowCriticalBoxTest.ShowsTheTitleCriticalIconTextAndAnOkButton'
-ctest --preset windows --parallel "$jobs" --label-exclude e2e --exclude-regex "$known_failure"
+ctest --preset windows --parallel "$jobs" --label-exclude e2e
 # A program with a window needs wine's desktop on its own display, and wine sets the desktop up for
 # the display of the first program that needs it, which here was none: with the idle console and
 # the services ended, wine starts afresh for each end-to-end case, on that case's Xvfb.

@@ -71,7 +71,9 @@ int LinesShown(const QTextEdit& message) {
 }
 
 TEST(ShowCriticalBoxTest, ShowsTheTitleCriticalIconTextAndAnOkButton) {
-  const QString text = "'x' is not a valid integer value.";
+  // Short in any font: a whole message such as "'x' is not a valid integer value." is wider than
+  // the 400 px that half the offscreen screen allows where wide fonts stand in (wine's), and wraps.
+  const QString text = "'x' is not valid.";
   ShowAndInspect(text, [&](QDialog& box) {
     EXPECT_EQ(box.windowTitle(), "Brellix");
     const auto* icon = box.findChild<QLabel*>("icon");
