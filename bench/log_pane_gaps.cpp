@@ -53,7 +53,7 @@ class GapMeter {
     QElapsedTimer took;
     took.start();
     action();
-    while (pane.Pasting()) {
+    while (pane.Busy()) {
       QApplication::processEvents();
     }
     const qint64 busyMs = took.elapsed();
@@ -104,12 +104,12 @@ int main(int argc, char* argv[]) {
   meter.Measure("narrower", pane, [&] { pane.resize(200, 176); });
   meter.Measure("wider", pane, [&] { pane.resize(400, 176); });
   meter.Measure("paste of the 5 MB copy at the end", pane, [&] { pane.paste(); });
-  meter.Measure("undo of that paste", pane, [&] { pane.undo(); });
+  meter.Measure("undo of that paste", pane, [&] { pane.Undo(); });
   meter.Measure("Select All, then Delete", pane, [&] {
     pane.selectAll();
     QTest::keyClick(&pane, Qt::Key_Delete);
   });
-  meter.Measure("undo of the deletion", pane, [&] { pane.undo(); });
+  meter.Measure("undo of the deletion", pane, [&] { pane.Undo(); });
   meter.Measure("paste of a 100,000-character line", pane, [&] {
     QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
     clipboard.setText(QString(kLongLineChars, u'x'));

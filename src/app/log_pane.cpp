@@ -1,10 +1,12 @@
 #include "log_pane.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QStringList>
@@ -21,6 +23,26 @@ namespace {
 const QString& PlainTextFormat() {
   static const QString format = QStringLiteral("text/plain");
   return format;
+}
+
+// The document's own separators and spaces as toPlainText() gives them, one character for one.
+QString MakePlain(QString text) {
+  for (QChar& unit : text) {
+    switch (unit.unicode()) {
+      case QChar::ParagraphSeparator:
+      case QChar::LineSeparator:
+      case 0xFDD0:  // the start of a frame
+      case 0xFDD1:  // the end of a frame
+        unit = u'\n';
+        break;
+      case QChar::Nbsp:
+        unit = u' ';
+        break;
+      default:
+        break;
+    }
+  }
+  return text;
 }
 
 // A selection as it stood when it was made: a shared copy of the pane's text and the span within
@@ -42,10 +64,7 @@ class TextSnapshot final : public QMimeData {
     if (mimeType != PlainTextFormat()) {
       return {};
     }
-    if (from_ == 0 && to_ == text_.size()) {
-      return text_;
-    }
-    return text_.sliced(from_, to_ - from_);
+    return MakePlain(text_.sliced(from_, to_ - from_));
   }
 
  private:
@@ -54,32 +73,47 @@ class TextSnapshot final : public QMimeData {
   qsizetype to_;
 };
 
-// The document's own separators and spaces as toPlainText() gives them, one character for one.
-void MakePlain(QString& text) {
-  for (QChar& unit : text) {
-    switch (unit.unicode()) {
-      case QChar::ParagraphSeparator:
-      case QChar::LineSeparator:
-      case 0xFDD0:  // the start of a frame
-      case 0xFDD1:  // the end of a frame
-        unit = u'\n';
-        break;
-      case QChar::Nbsp:
-        unit = u' ';
-        break;
-      default:
-        break;
-    }
+// A key that puts text in, as Qt's text edit takes it: what it does to a selection is to
+// replace it.
+bool TypesText(const QKeyEvent& event) {
+  if (event.matches(QKeySequence::InsertParagraphSeparator) ||
+      event.matches(QKeySequence::InsertLineSeparator)) {
+    return true;
   }
+  const QString text = event.text();
+  if (text.isEmpty()) {
+    return false;
+  }
+  const QChar first = text.front();
+  if (first.category() == QChar::Other_Format) {
+    return true;
+  }
+  if (event.modifiers() == Qt::ControlModifier ||
+      event.modifiers() == (Qt::ShiftModifier | Qt::ControlModifier)) {
+    return false;
+  }
+  return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
+         first.isHighSurrogate() || first == u'\t';
+}
+
+// A key whose whole effect on a selection is to remove it.
+bool RemovesSelection(const QKeyEvent& event) {
+  return event.matches(QKeySequence::Delete) || event.matches(QKeySequence::Backspace) ||
+         event.matches(QKeySequence::DeleteStartOfWord) ||
+         event.matches(QKeySequence::DeleteEndOfWord) ||
+         (event.key() == Qt::Key_Backspace &&
+          (event.modifiers() & ~(Qt::ShiftModifier | Qt::GroupSwitchModifier)) == 0);
 }
 
 }  // namespace
 
-LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent), text_(toPlainText()) {
+LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent), text_(document()->toRawText()) {
   setLineWrapMode(NoWrap);
+  // The pane keeps its own history, which it can apply back slice by slice.
+  document()->setUndoRedoEnabled(false);
   connect(document(), &QTextDocument::contentsChange, this, &LogPane::FollowChange);
   sliceTimer_.setInterval(0);
-  connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::InsertNextSlice);
+  connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::ApplyNextSlice);
 }
 
 QMimeData* LogPane::createMimeDataFromSelection() const {
@@ -93,55 +127,161 @@ void LogPane::insertFromMimeData(const QMimeData* source) {
     return;
   }
   QString text = source->text();
-  if (!Pasting() && text.size() <= kSliceUnits) {
+  const QTextCursor cursor = textCursor();
+  if (!Busy() && text.size() + cursor.selectionEnd() - cursor.selectionStart() <= kSliceUnits) {
     QPlainTextEdit::insertFromMimeData(source);
     return;
   }
-  pastes_.push_back({.text = std::move(text), .next = 0, .cursor = textCursor()});
-  if (pastes_.size() == 1) {
-    // The first slice goes in at once, as a paste would; the rest follow turn by turn.
-    InsertNextSlice();
-  }
+  pastes_.push_back({.text = std::move(text), .cursor = cursor});
+  StartNextPaste();
 }
 
-void LogPane::InsertNextSlice() {
-  Paste& paste = pastes_.front();
-  const std::u16string_view text(QStringView(paste.text).utf16(),
-                                 static_cast<std::size_t>(paste.text.size()));
-  const auto end =
-      static_cast<qsizetype>(NextSliceEnd(text, static_cast<std::size_t>(paste.next), kSliceUnits));
-  // The view follows the paste unless the user has put the cursor elsewhere meanwhile.
-  const bool follow = textCursor().position() == paste.cursor.position();
-  if (paste.next == 0) {
-    paste.cursor.beginEditBlock();
-    paste.cursor.removeSelectedText();
-  } else {
-    // Every slice joins the first one's step, so that one undo takes the whole paste back.
-    paste.cursor.joinPreviousEditBlock();
+void LogPane::StartNextPaste() {
+  if (job_.has_value() || pastes_.empty()) {
+    return;
   }
-  paste.cursor.insertText(paste.text.sliced(paste.next, end - paste.next));
-  paste.cursor.endEditBlock();
-  paste.next = end;
+  Paste paste = std::move(pastes_.front());
+  pastes_.pop_front();
+  const int start = paste.cursor.selectionStart();
+  Job job;
+  job.edits.push_back({.position = start,
+                       .remove = paste.cursor.selectionEnd() - start,
+                       .insert = std::move(paste.text)});
+  // The view follows the paste unless the user puts the cursor elsewhere meanwhile.
+  job.followCursor = true;
+  StartJob(std::move(job));
+}
+
+void LogPane::Undo() {
+  if (Busy() || undo_.empty()) {
+    return;
+  }
+  Job job;
+  job.kind = JobKind::kUndo;
+  job.step = std::move(undo_.back());
+  undo_.pop_back();
+  for (auto change = job.step.changes.rbegin(); change != job.step.changes.rend(); ++change) {
+    job.edits.push_back(
+        {.position = change->position, .remove = change->added.size(), .insert = change->removed});
+  }
+  StartJob(std::move(job));
+}
+
+void LogPane::Redo() {
+  if (Busy() || redo_.empty()) {
+    return;
+  }
+  Job job;
+  job.kind = JobKind::kRedo;
+  job.step = std::move(redo_.back());
+  redo_.pop_back();
+  for (const Change& change : job.step.changes) {
+    job.edits.push_back(
+        {.position = change.position, .remove = change.removed.size(), .insert = change.added});
+  }
+  StartJob(std::move(job));
+}
+
+void LogPane::RemoveSelectionInSlices(bool joinNextKey) {
+  const QTextCursor cursor = textCursor();
+  Job job;
+  job.joinNextKey = joinNextKey;
+  job.edits.push_back({.position = cursor.selectionStart(),
+                       .remove = cursor.selectionEnd() - cursor.selectionStart(),
+                       .insert = {}});
+  StartJob(std::move(job));
+}
+
+void LogPane::StartJob(Job job) {
+  job_ = std::move(job);
+  // The first slice goes in at once, as the edit would; the rest follow turn by turn.
+  ApplyNextSlice();
+}
+
+void LogPane::ApplyNextSlice() {
+  Job& job = *job_;
+  const bool follow =
+      job.followCursor && !job.edits.empty() &&
+      textCursor().position() == (job.inserted == 0 ? job.edits.front().position : job.at);
+  qsizetype budget = kSliceUnits;
+  applying_ = true;
+  while (budget > 0 && !job.edits.empty()) {
+    Edit& edit = job.edits.front();
+    QTextCursor cursor(document());
+    if (edit.remove > 0) {
+      qsizetype count = std::min(edit.remove, budget);
+      // Never between the halves of a surrogate pair.
+      if (count < edit.remove && text_.at(edit.position + count - 1).isHighSurrogate()) {
+        count += count > 1 ? -1 : 1;
+      }
+      cursor.setPosition(edit.position);
+      cursor.setPosition(edit.position + static_cast<int>(count), QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+      edit.remove -= count;
+      budget -= count;
+      continue;
+    }
+    if (job.inserted == 0) {
+      job.at = edit.position;
+    }
+    if (job.inserted < edit.insert.size()) {
+      const std::u16string_view text(QStringView(edit.insert).utf16(),
+                                     static_cast<std::size_t>(edit.insert.size()));
+      const auto end = static_cast<qsizetype>(NextSliceEnd(
+          text, static_cast<std::size_t>(job.inserted), static_cast<std::size_t>(budget)));
+      // A CR LF becomes one line break, so the text's length is not the document's.
+      cursor.setPosition(job.at);
+      cursor.insertText(edit.insert.sliced(job.inserted, end - job.inserted));
+      job.at = cursor.position();
+      budget -= end - job.inserted;
+      job.inserted = end;
+      continue;
+    }
+    job.end = job.at;
+    job.edits.pop_front();
+    job.inserted = 0;
+  }
+  applying_ = false;
   if (follow) {
     ensureCursorVisible();
   }
+  if (job.edits.empty()) {
+    FinishJob();
+  } else {
+    sliceTimer_.start();
+  }
+}
 
-  if (paste.next < paste.text.size()) {
-    sliceTimer_.start();
-    return;
-  }
-  pastes_.pop_front();
-  if (Pasting()) {
-    sliceTimer_.start();
-    return;
-  }
+void LogPane::FinishJob() {
   sliceTimer_.stop();
+  Job job = std::move(*job_);
+  job_.reset();
+  if (!job.lost) {
+    if (job.kind == JobKind::kEdit || job.othersChanged) {
+      // Anything else that changed the text meanwhile is kept in the same step, in order, so
+      // that the step undoes exactly.
+      if (!job.made.changes.empty()) {
+        redo_.clear();
+        undo_.push_back(std::move(job.made));
+      }
+    } else {
+      (job.kind == JobKind::kUndo ? redo_ : undo_).push_back(std::move(job.step));
+    }
+  }
+  if (job.kind != JobKind::kEdit) {
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::min(job.end, static_cast<int>(text_.size())));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+  }
+  joinNext_ = job.joinNextKey;
+  StartNextPaste();
   ReplayDeferred();
 }
 
 void LogPane::ReplayDeferred() {
-  // A replayed paste may start slicing again; what is left then waits for it in turn.
-  while (!Pasting() && !deferred_.empty()) {
+  // A replayed edit may start slicing again; what is left then waits for it in turn.
+  while (!Busy() && !deferred_.empty()) {
     const std::unique_ptr<QEvent> event = std::move(deferred_.front());
     deferred_.pop_front();
     if (event->type() == QEvent::KeyPress) {
@@ -149,6 +289,7 @@ void LogPane::ReplayDeferred() {
     } else {
       inputMethodEvent(static_cast<QInputMethodEvent*>(event.get()));
     }
+    joinNext_ = false;
   }
 }
 
@@ -161,15 +302,60 @@ void LogPane::FollowChange(int position, int charsRemoved, int charsAdded) {
   const qsizetype added =
       std::min<qsizetype>(charsAdded, std::max<qsizetype>(0, length - position));
   if (position > text_.size() || text_.size() - removed + added != length) {
-    text_ = toPlainText();
+    // What changed cannot be told, so nothing before it can be undone exactly any more.
+    text_ = document()->toRawText();
+    undo_.clear();
+    redo_.clear();
+    if (job_.has_value()) {
+      job_->lost = true;
+    }
     return;
   }
   QTextCursor span(document());
   span.setPosition(position);
   span.setPosition(position + static_cast<int>(added), QTextCursor::KeepAnchor);
-  QString piece = span.selectedText();
-  MakePlain(piece);
-  text_.replace(position, removed, piece);
+  Change change{.position = position,
+                .removed = text_.sliced(position, removed),
+                .added = span.selectedText()};
+  text_.replace(position, removed, change.added);
+  if (!change.removed.isEmpty() || !change.added.isEmpty()) {
+    Record(std::move(change));
+  }
+}
+
+void LogPane::Record(Change change) {
+  if (job_.has_value()) {
+    job_->othersChanged = job_->othersChanged || !applying_;
+    job_->made.changes.push_back(std::move(change));
+    return;
+  }
+  redo_.clear();
+  if (joinNext_ && !undo_.empty()) {
+    undo_.back().changes.push_back(std::move(change));
+    return;
+  }
+  // Characters typed or deleted one after another make one step, until a line ends.
+  const bool typed = typing_ && change.removed.isEmpty() != change.added.isEmpty() &&
+                     !change.added.contains(QChar::ParagraphSeparator);
+  if (typed && !undo_.empty() && undo_.back().typing) {
+    Change& last = undo_.back().changes.back();
+    if (last.removed.isEmpty() && change.removed.isEmpty() &&
+        change.position == last.position + last.added.size()) {
+      last.added += change.added;
+      return;
+    }
+    if (last.added.isEmpty() && change.added.isEmpty() && change.position == last.position) {
+      last.removed += change.removed;
+      return;
+    }
+    if (last.added.isEmpty() && change.added.isEmpty() &&
+        change.position + change.removed.size() == last.position) {
+      last.removed.prepend(change.removed);
+      last.position = change.position;
+      return;
+    }
+  }
+  undo_.push_back({.changes = {std::move(change)}, .typing = typed});
 }
 
 void LogPane::resizeEvent(QResizeEvent* event) {
@@ -185,48 +371,106 @@ void LogPane::resizeEvent(QResizeEvent* event) {
   emit layout.documentSizeChanged(layout.documentSize());
 }
 
-bool LogPane::DeferredWhilePasting(const QEvent& event) {
-  if (!Pasting()) {
+bool LogPane::DeferredWhileBusy(const QEvent& event) {
+  if (!Busy()) {
     return false;
   }
   deferred_.emplace_back(event.clone());
   return true;
 }
 
+bool LogPane::RemovedLargeSelectionFor(const QKeyEvent& event) {
+  const QTextCursor cursor = textCursor();
+  if (isReadOnly() || cursor.selectionEnd() - cursor.selectionStart() <= kSliceUnits) {
+    return false;
+  }
+  const bool typesText = TypesText(event);
+  if (!typesText && !RemovesSelection(event) && !event.matches(QKeySequence::Cut)) {
+    return false;
+  }
+  if (event.matches(QKeySequence::Cut)) {
+    copy();
+  }
+  if (typesText) {
+    // The key follows the removal, in the same step.
+    deferred_.emplace_front(event.clone());
+  }
+  RemoveSelectionInSlices(typesText);
+  return true;
+}
+
 void LogPane::keyPressEvent(QKeyEvent* event) {
-  if (DeferredWhilePasting(*event)) {
+  if (DeferredWhileBusy(*event)) {
     event->accept();
     return;
   }
+  if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+    event->matches(QKeySequence::Undo) ? Undo() : Redo();
+    event->accept();
+    return;
+  }
+  if (RemovedLargeSelectionFor(*event)) {
+    event->accept();
+    return;
+  }
+  typing_ = !event->matches(QKeySequence::Paste) && !event->matches(QKeySequence::Cut);
   QPlainTextEdit::keyPressEvent(event);
+  typing_ = false;
 }
 
 void LogPane::inputMethodEvent(QInputMethodEvent* event) {
-  if (DeferredWhilePasting(*event)) {
+  if (DeferredWhileBusy(*event)) {
     event->accept();
     return;
   }
+  typing_ = true;
   QPlainTextEdit::inputMethodEvent(event);
+  typing_ = false;
 }
 
-// While a paste goes in, the menu's edits and a drop would cut into its one step of undo: the
-// menu stays shut and a drag finds no place to drop.
+// While an edit goes in, the menu's edits and a drop would cut into it: the menu stays shut and a
+// drag finds no place to drop. Otherwise the menu's undo and redo are the pane's, and its cut and
+// delete of a large selection go in slices.
 void LogPane::contextMenuEvent(QContextMenuEvent* event) {
-  if (Pasting()) {
-    event->accept();
+  event->accept();
+  if (Busy()) {
     return;
   }
-  QPlainTextEdit::contextMenuEvent(event);
+  QMenu* menu = createStandardContextMenu(event->pos());
+  const QTextCursor cursor = textCursor();
+  const bool large = !isReadOnly() && cursor.selectionEnd() - cursor.selectionStart() > kSliceUnits;
+  for (QAction* action : menu->actions()) {
+    const QString name = action->objectName();
+    const auto take = [&](bool enabled, auto handler) {
+      disconnect(action, &QAction::triggered, nullptr, nullptr);
+      action->setEnabled(enabled);
+      connect(action, &QAction::triggered, this, handler);
+    };
+    if (name == QLatin1String("edit-undo")) {
+      take(CanUndo(), [this] { Undo(); });
+    } else if (name == QLatin1String("edit-redo")) {
+      take(CanRedo(), [this] { Redo(); });
+    } else if (large && name == QLatin1String("edit-cut")) {
+      take(true, [this] {
+        copy();
+        RemoveSelectionInSlices();
+      });
+    } else if (large && name == QLatin1String("edit-delete")) {
+      take(true, [this] { RemoveSelectionInSlices(); });
+    }
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
 }
 
 void LogPane::dragEnterEvent(QDragEnterEvent* event) {
-  Pasting() ? event->ignore() : QPlainTextEdit::dragEnterEvent(event);
+  Busy() ? event->ignore() : QPlainTextEdit::dragEnterEvent(event);
 }
 
 void LogPane::dragMoveEvent(QDragMoveEvent* event) {
-  Pasting() ? event->ignore() : QPlainTextEdit::dragMoveEvent(event);
+  Busy() ? event->ignore() : QPlainTextEdit::dragMoveEvent(event);
 }
 
 void LogPane::dropEvent(QDropEvent* event) {
-  Pasting() ? event->ignore() : QPlainTextEdit::dropEvent(event);
+  Busy() ? event->ignore() : QPlainTextEdit::dropEvent(event);
 }

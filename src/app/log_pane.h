@@ -5,8 +5,14 @@
 // - A selection, copied or only made (on X11 every selection becomes the PRIMARY selection), is
 //   handed over as a snapshot of the pane's text that turns into bytes only when a program asks
 //   for it. The snapshot shares the pane's plain text, kept beside the document as it changes.
-// - A large paste goes in slice by slice, one per turn of the event loop, as one step of undo.
-//   What the user types or pastes meanwhile waits for it and then follows in order.
+// - Large edits go in slice by slice, one per turn of the event loop: a paste, deleting a large
+//   selection (Delete, Backspace, Cut, or typing over it), and undoing or redoing either. What the
+//   user types or pastes meanwhile waits for it and then follows in order.
+// - The pane keeps its own history of undo, since the document undoes a step in one go: a step
+//   holds each change's removed and added text, and a large one is applied back slice by slice.
+//   Typing in a row is one step, as is each paste, deletion, appended line or other edit. Undo and
+//   redo are the keys, the context menu's entries and Undo() / Redo(); the document's own undo
+//   (QPlainTextEdit::undo()) is off.
 // - Its lines are never wrapped, so a change of width lays nothing out again: no line depends on
 //   it, and the horizontal scroll bar spans the widest line.
 #pragma once
@@ -17,18 +23,27 @@
 #include <QTimer>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class LogPane final : public QPlainTextEdit {
   Q_OBJECT
 
  public:
-  // Slices of a paste, in UTF-16 code units: one takes a few milliseconds to insert.
+  // Slices of a large edit, in UTF-16 code units: one takes a few milliseconds to apply.
   static constexpr qsizetype kSliceUnits = 16 * 1024;
 
   explicit LogPane(QWidget* parent = nullptr);
 
-  // Whether a paste is still going in; its slices are on their way through the event loop.
-  [[nodiscard]] bool Pasting() const { return !pastes_.empty(); }
+  // Whether an edit of the pane's own is still going in; its slices are on their way through the
+  // event loop.
+  [[nodiscard]] bool Busy() const { return job_.has_value() || !pastes_.empty(); }
+
+  [[nodiscard]] bool CanUndo() const { return !undo_.empty(); }
+  [[nodiscard]] bool CanRedo() const { return !redo_.empty(); }
+  // Take back, or put back, the last step; nothing while an edit is going in.
+  void Undo();
+  void Redo();
 
  protected:
   [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
@@ -42,24 +57,80 @@ class LogPane final : public QPlainTextEdit {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // One change of the document: at `position`, `removed` gave way to `added`.
+  struct Change {
+    int position = 0;
+    QString removed;
+    QString added;
+  };
+  // One step of undo: its changes in the order they were made.
+  struct Step {
+    std::vector<Change> changes;
+    // Typing that the next typed character may join.
+    bool typing = false;
+  };
+  // A replacement the pane makes itself: `remove` units at `position` give way to `insert`.
+  struct Edit {
+    int position = 0;
+    qsizetype remove = 0;
+    QString insert;
+  };
+  enum class JobKind { kEdit, kUndo, kRedo };
+  // Edits under way, slice by slice, and what they amount to.
+  struct Job {
+    JobKind kind = JobKind::kEdit;
+    std::deque<Edit> edits;
+    // How much of the first edit's text has gone in, and where the next slice of it goes.
+    qsizetype inserted = 0;
+    int at = 0;
+    // Where the last edit's text ends; the cursor goes there after undo and redo.
+    int end = 0;
+    // For undo and redo, the step being applied.
+    Step step;
+    // The changes made while the job ran, its own and any others, in order.
+    Step made;
+    bool othersChanged = false;
+    // A change that could not be followed came meanwhile: the step is not kept.
+    bool lost = false;
+    // The key waiting first in line joins the step (a key typed over a large selection).
+    bool joinNextKey = false;
+    // The view follows the edit while the cursor stays at it.
+    bool followCursor = false;
+  };
   struct Paste {
     QString text;
-    qsizetype next = 0;
     // Where it goes; it follows edits before it, and its selection is replaced by the text.
     QTextCursor cursor;
   };
 
   void FollowChange(int position, int charsRemoved, int charsAdded);
-  void InsertNextSlice();
+  void Record(Change change);
+  void StartJob(Job job);
+  void ApplyNextSlice();
+  void FinishJob();
+  void StartNextPaste();
   void ReplayDeferred();
-  // Keeps a copy of the event to replay after the paste under way; false when none is.
-  bool DeferredWhilePasting(const QEvent& event);
+  // Removes a large selection slice by slice for a key that edits; false when Qt's own handling
+  // is quick enough or the key does not edit. A key that types is handled after the removal.
+  bool RemovedLargeSelectionFor(const QKeyEvent& event);
+  void RemoveSelectionInSlices(bool joinNextKey = false);
+  // Keeps a copy of the event to replay after the edit under way; false when none is.
+  bool DeferredWhileBusy(const QEvent& event);
 
   // The document's text as toPlainText() gives it, kept up to date change by change, so that a
   // selection's snapshot is a shared copy rather than a walk over the document.
   QString text_;
+  std::vector<Step> undo_;
+  std::vector<Step> redo_;
+  std::optional<Job> job_;
   std::deque<Paste> pastes_;
-  // Keys and input-method text that came while a paste was going in, in order.
+  // Keys and input-method text that came while an edit was going in, in order.
   std::deque<std::unique_ptr<QEvent>> deferred_;
+  // Set while the pane applies a slice itself, and while a key is being typed.
+  bool applying_ = false;
+  bool typing_ = false;
+  // The next change joins the last step: a key typed over a large selection is one step with its
+  // removal.
+  bool joinNext_ = false;
   QTimer sliceTimer_;
 };

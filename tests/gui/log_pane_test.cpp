@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -48,10 +50,10 @@ class LogPaneTest : public testing::Test {
   // Runs the event loop until the paste under way has gone in.
   void WaitForPaste() {
     const QDeadlineTimer deadline(std::chrono::seconds{30});
-    while (pane.Pasting() && !deadline.hasExpired()) {
+    while (pane.Busy() && !deadline.hasExpired()) {
       QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_FALSE(pane.Pasting());
+    ASSERT_FALSE(pane.Busy());
   }
 
   void Paste(const QString& text) {
@@ -79,7 +81,7 @@ TEST_F(LogPaneTest, ALargePasteArrivesWholeInOrderAndUndoesInOneStep) {
 
   pane.paste();
   // It goes in slice by slice; keys typed meanwhile wait and follow it, where the cursor is.
-  ASSERT_TRUE(pane.Pasting());
+  ASSERT_TRUE(pane.Busy());
   EXPECT_LT(pane.toPlainText().size(), before.size() + large.size() / 2);
   QTest::keyClicks(&pane, QStringLiteral("ok "));
   WaitForPaste();
@@ -89,11 +91,14 @@ TEST_F(LogPaneTest, ALargePasteArrivesWholeInOrderAndUndoesInOneStep) {
   EXPECT_EQ(pane.toPlainText(),
             QStringLiteral("first line\n") + AsShown(large) + QStringLiteral("ok last line"));
 
-  pane.undo();  // the typing
+  pane.Undo();  // the typing
   EXPECT_EQ(pane.toPlainText(), pasted);
-  pane.undo();  // the whole paste at once
+  pane.Undo();  // the whole paste, slice by slice
+  EXPECT_TRUE(pane.Busy());
+  WaitForPaste();
   EXPECT_EQ(pane.toPlainText(), before);
-  pane.redo();
+  pane.Redo();
+  WaitForPaste();
   EXPECT_EQ(pane.toPlainText(), pasted);
 }
 
@@ -108,8 +113,136 @@ TEST_F(LogPaneTest, APasteOverASelectionReplacesItAndUndoesInOneStep) {
 
   EXPECT_EQ(pane.toPlainText(),
             QStringLiteral("keep\n") + AsShown(large) + QStringLiteral("\nkeep too"));
-  pane.undo();
+  pane.Undo();
+  WaitForPaste();
   EXPECT_EQ(pane.toPlainText(), before);
+}
+
+// Keys that take a large selection away, or type over it: the selection goes slice by slice,
+// and one undo puts back exactly what was there, one redo takes it again.
+TEST_F(LogPaneTest, ALargeSelectionIsRemovedInSlicesAndUndoneInOneStep) {
+  struct Case {
+    const char* name;
+    QKeyCombination key;
+    QString after;  // what replaces the selection
+    bool cuts;
+  };
+  const QString middle = AsShown(LargeText()) + QStringLiteral("\u00a0\u2028 odd spaces");
+  const QString untouched = QStringLiteral("untouched");
+  const Case cases[] = {
+      {"Delete", Qt::Key_Delete, {}, false},
+      {"Backspace", Qt::Key_Backspace, {}, false},
+      {"Cut", QKeyCombination(Qt::ControlModifier, Qt::Key_X), {}, true},
+      {"typing over it", Qt::Key_Q, QStringLiteral("q"), false},
+      {"Enter over it", Qt::Key_Return, QStringLiteral("\n"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pane.setPlainText(QStringLiteral("head\n"));
+    pane.moveCursor(QTextCursor::End);
+    pane.insertPlainText(middle);
+    pane.insertPlainText(QStringLiteral("\ntail"));
+    const QString before = pane.toPlainText();
+    const QString raw = pane.document()->toRawText();
+    MoveCursor(static_cast<int>(5 + middle.size()), 5);
+    QApplication::clipboard()->setText(untouched);
+
+    QTest::keyClick(&pane, c.key.key(), c.key.keyboardModifiers());
+    EXPECT_TRUE(pane.Busy());
+    WaitForPaste();
+    const QString removed = QStringLiteral("head\n") + c.after + QStringLiteral("\ntail");
+    EXPECT_EQ(pane.toPlainText(), removed);
+    EXPECT_EQ(QApplication::clipboard()->text(), c.cuts ? before.mid(5, middle.size()) : untouched);
+
+    pane.Undo();
+    EXPECT_TRUE(pane.Busy());
+    WaitForPaste();
+    // Exactly: the no-break space and the line separator come back as themselves.
+    EXPECT_EQ(pane.document()->toRawText(), raw);
+    EXPECT_EQ(pane.toPlainText(), before);
+    pane.Redo();
+    WaitForPaste();
+    EXPECT_EQ(pane.toPlainText(), removed);
+  }
+}
+
+TEST_F(LogPaneTest, TypingInARowIsOneStepUntilTheLineEnds) {
+  QTest::keyClicks(&pane, QStringLiteral("first words"));
+  QTest::keyClick(&pane, Qt::Key_Return);
+  QTest::keyClicks(&pane, QStringLiteral("second"));
+  QTest::keyClick(&pane, Qt::Key_Backspace);
+  QTest::keyClick(&pane, Qt::Key_Backspace);
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("first words\nseco"));
+
+  const QString steps[] = {QStringLiteral("first words\nsecond"), QStringLiteral("first words\n"),
+                           QStringLiteral("first words"), QString()};
+  for (const QString& expected : steps) {
+    ASSERT_TRUE(pane.CanUndo());
+    QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pane.toPlainText(), expected);
+  }
+  EXPECT_FALSE(pane.CanUndo());
+  QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("first words"));
+  // A new change drops what could have been redone.
+  QTest::keyClicks(&pane, QStringLiteral("!"));
+  EXPECT_FALSE(pane.CanRedo());
+}
+
+// A line the program appends while an undo goes in slice by slice is kept, and the history
+// stays exact: every state it steps through is one the text really had.
+TEST_F(LogPaneTest, ALineAppendedDuringALargeUndoKeepsTheHistoryExact) {
+  pane.setPlainText(QStringLiteral("start"));
+  const QString large = LargeText();
+  Paste(large);
+  const QString pasted = pane.toPlainText();
+
+  pane.Undo();
+  ASSERT_TRUE(pane.Busy());
+  pane.appendPlainText(QStringLiteral("Error 5 from Tervox_Stop."));
+  WaitForPaste();
+  const QString undone = pane.toPlainText();
+  EXPECT_TRUE(undone.startsWith(QStringLiteral("start")));
+  EXPECT_TRUE(undone.endsWith(QStringLiteral("Error 5 from Tervox_Stop.")));
+  EXPECT_EQ(undone.size(), 5 + 1 + 25);
+
+  // The undo and the line are one step now: taking it back gives the pasted text again.
+  pane.Undo();
+  WaitForPaste();
+  EXPECT_EQ(pane.toPlainText(), pasted);
+  pane.Redo();
+  WaitForPaste();
+  EXPECT_EQ(pane.toPlainText(), undone);
+}
+
+// The context menu's undo and redo are the pane's own.
+TEST_F(LogPaneTest, TheContextMenuUndoesAndRedoes) {
+  QTest::keyClicks(&pane, QStringLiteral("typed"));
+  // Opens the menu and takes the action by its name, then shuts the menu.
+  const auto useMenu = [&](const char* name, bool trigger) {
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10),
+                            pane.viewport()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(pane.viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_NE(menu, nullptr);
+    if (menu == nullptr) {
+      return false;
+    }
+    auto* action = menu->findChild<QAction*>(QString::fromLatin1(name));
+    EXPECT_NE(action, nullptr) << name;
+    const bool enabled = action != nullptr && action->isEnabled();
+    if (enabled && trigger) {
+      action->trigger();
+    }
+    menu->close();
+    return enabled;
+  };
+  EXPECT_FALSE(useMenu("edit-redo", false));
+  EXPECT_TRUE(useMenu("edit-undo", true));
+  EXPECT_EQ(pane.toPlainText(), QString());
+  EXPECT_FALSE(useMenu("edit-undo", false));
+  EXPECT_TRUE(useMenu("edit-redo", true));
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("typed"));
 }
 
 TEST_F(LogPaneTest, SelectAllThenCopyGivesExactlyTheText) {
@@ -125,7 +258,7 @@ TEST_F(LogPaneTest, SelectAllThenCopyGivesExactlyTheText) {
   QTest::keyClick(&pane, Qt::Key_Delete);
   MoveCursor(0);
   QTest::keyClicks(&pane, QStringLiteral("at the start "));
-  pane.undo();
+  pane.Undo();
 
   pane.selectAll();
   pane.copy();
