@@ -37,18 +37,20 @@ class TextDecoder final : public QStringDecoder {
 }  // namespace
 
 // The reader's own X connection, served by a socket notifier on the window's thread: its replies
-// are taken with xcb_poll_for_reply when they have come, so no call here ever waits for the server
-// or the owner, and Qt's connection, its event thread and its clipboard's own waits are left
-// alone. The owner puts the text in a property of a small unmapped window made for each transfer;
-// destroying the window drops a transfer, and with it the property and any events still on the way.
+// are taken with xcb_poll_for_reply once they have come, so that, after the connection is opened
+// at the first Start, no call here waits for the server or the owner; and Qt's connection, its
+// event thread and its clipboard's own waits are left alone. The owner puts the text in a property
+// of a small unmapped window made for each transfer; destroying the window drops a transfer, and
+// with it the property and any events still on the way.
 class SelectionReader::XTransfer {
  public:
   XTransfer(SelectionReader& reader, std::chrono::milliseconds timeout) : reader_(reader) {
     silence_.setSingleShot(true);
     silence_.setInterval(timeout);
     QObject::connect(&silence_, &QTimer::timeout, &reader_, [this] { Fail(); });
-    // A reply that came in with other data is in xcb's buffer, not the socket: look again next
-    // turn rather than wait for the socket.
+    // After a piece, look for the next one on the next turn rather than only when the socket
+    // stirs: xcb may have read the reply already, while it waited to send a request, and then the
+    // socket stays quiet.
     nextTurn_.setSingleShot(true);
     nextTurn_.setInterval(0);
     QObject::connect(&nextTurn_, &QTimer::timeout, &reader_, [this] { Turn(); });
@@ -214,7 +216,7 @@ class SelectionReader::XTransfer {
         break;
       case XCB_SELECTION_NOTIFY: {
         const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
-        if (notify.requestor != window_ || !converting_) {
+        if (notify.requestor != window_ || notify.selection != selection_ || !converting_) {
           break;
         }
         converting_ = false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -11,11 +12,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,8 +57,9 @@ struct Offer {
   bool silent = false;
 };
 
-// An owner of a selection on its own connection, served on the test's event loop as another
-// program would serve it: whole in one property, or in chunks once each one before is deleted.
+// An owner of a selection on its own connection and thread, so that it answers at once whatever the
+// test's thread is doing, as another program would: whole in one property, or in chunks, each
+// once the one before is deleted.
 class TestOwner {
  public:
   TestOwner(const char* selection, Offer offer)
@@ -70,10 +75,7 @@ class TestOwner {
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_set_selection_owner(connection_, window_, selection_, XCB_CURRENT_TIME);
     xcb_flush(connection_);
-    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_),
-                                                  QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
-                     [this] { Serve(); });
+    thread_ = std::thread([this] { Serve(); });
   }
   TestOwner(const TestOwner&) = delete;
   TestOwner& operator=(const TestOwner&) = delete;
@@ -81,7 +83,9 @@ class TestOwner {
   TestOwner& operator=(TestOwner&&) = delete;
   // Its selection has no owner after this.
   ~TestOwner() {
-    notifier_.reset();
+    // Ends the wait for the next event with an error.
+    shutdown(xcb_get_file_descriptor(connection_), SHUT_RDWR);
+    thread_.join();
     xcb_disconnect(connection_);
   }
 
@@ -98,7 +102,7 @@ class TestOwner {
   };
 
   void Serve() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
       const std::uint8_t type = event->response_type & 0x7f;
       if (type == XCB_SELECTION_REQUEST) {
         Answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
@@ -109,8 +113,8 @@ class TestOwner {
         }
       }
       std::free(event);
+      xcb_flush(connection_);
     }
-    xcb_flush(connection_);
   }
 
   void Answer(const xcb_selection_request_event_t& request) {
@@ -179,9 +183,9 @@ class TestOwner {
   xcb_atom_t incr_ = XCB_NONE;
   std::vector<xcb_atom_t> served_;
   xcb_window_t window_ = XCB_NONE;
-  std::unique_ptr<QSocketNotifier> notifier_;
   std::map<xcb_window_t, Transfer> transfers_;
-  int requests_ = 0;
+  std::atomic<int> requests_{0};
+  std::thread thread_;
 };
 
 // Everything one read gave.
@@ -240,6 +244,9 @@ struct ReadCase {
   Offer offer;
   // The text as it should arrive.
   QString expected;
+  // The window's thread busy for a while in every turn of its loop, as when the pane inserts a
+  // slice: replies and the owner's events pile up between the reader's turns.
+  bool busyThread = false;
 };
 
 TEST_F(SelectionReaderTest, ATextArrivesExactlyAndInOrderHoweverTheOwnerSendsIt) {
@@ -269,11 +276,21 @@ TEST_F(SelectionReaderTest, ATextArrivesExactlyAndInOrderHoweverTheOwnerSendsIt)
        QClipboard::Clipboard,
        {.text = latin1, .types = {"STRING"}},
        latin1},
+      {"chunks while the window's thread is busy",
+       QClipboard::Clipboard,
+       {.text = MixedText(40 * 1024), .chunkBytes = 4093},
+       MixedText(40 * 1024),
+       true},
   };
   for (const ReadCase& row : cases) {
     SCOPED_TRACE(row.name);
     received = {};
     const TestOwner owner(row.mode == QClipboard::Selection ? "PRIMARY" : "CLIPBOARD", row.offer);
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, &busy, [] { QThread::msleep(20); });
+    if (row.busyThread) {
+      busy.start(0);
+    }
     Read(row.mode);
     EXPECT_EQ(received.finished, 1);
     EXPECT_TRUE(received.text == row.expected)

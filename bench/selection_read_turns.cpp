@@ -1,0 +1,164 @@
+// How long the window's thread is held while another program's 5 MB selection is read: xclip
+// offers it, and SelectionReader reads it a few times over, each time timing every event the
+// application handles (the longest is one turn of the reader), a 1 ms precise timer on the same
+// thread recording the longest gap between its ticks, and the whole transfer. Qt's clipboard
+// reading the same selection in one call is timed beside it. Prints figures; passes or fails
+// nothing.
+//
+// Usage (needs an X display and xclip): xvfb-run -a selection_read_turns [runs]
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "selection_reader.h"
+
+namespace {
+
+// 80,000 lines, 5.3 MB of UTF-8 with characters of one to four bytes.
+QByteArray SelectionText() {
+  QString text;
+  for (int line = 0; line < 80'000; ++line) {
+    text +=
+        QStringLiteral("%1 Error 42 from Tervox_QueueMulti, Größe 電圧 🎛\n").arg(line, 6);
+  }
+  return text.toUtf8();
+}
+
+// Times every event it delivers from the event loop, not those sent from inside another.
+class TimedApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_ > 0) {
+      return QApplication::notify(receiver, event);
+    }
+    ++depth_;
+    QElapsedTimer took;
+    took.start();
+    const bool result = QApplication::notify(receiver, event);
+    longestEvent_ = std::max(longestEvent_, took.nsecsElapsed());
+    --depth_;
+    return result;
+  }
+
+  qint64 TakeLongestEvent() { return std::exchange(longestEvent_, 0); }
+
+ private:
+  int depth_ = 0;
+  qint64 longestEvent_ = 0;
+};
+
+class GapMeter {
+ public:
+  GapMeter() {
+    tick_.setTimerType(Qt::PreciseTimer);
+    tick_.setInterval(std::chrono::milliseconds{1});
+    QObject::connect(&tick_, &QTimer::timeout, &tick_, [this] {
+      longest_ = std::max(longest_, sinceTick_.nsecsElapsed());
+      sinceTick_.restart();
+    });
+    sinceTick_.start();
+    tick_.start();
+  }
+
+  qint64 Restart() {
+    sinceTick_.restart();
+    return std::exchange(longest_, 0);
+  }
+
+ private:
+  QTimer tick_;
+  QElapsedTimer sinceTick_;
+  qint64 longest_ = 0;
+};
+
+double Ms(qint64 nanoseconds) {
+  return static_cast<double>(nanoseconds) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  TimedApplication application(argc, argv);
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const QByteArray text = SelectionText();
+  const qsizetype characters = QString::fromUtf8(text).size();
+
+  QProcess xclip;
+  xclip.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-i"),
+                                        QStringLiteral("-selection"), QStringLiteral("clipboard")});
+  xclip.write(text);
+  xclip.closeWriteChannel();
+  if (!QTest::qWaitFor(
+          [&xclip] { return xclip.readAllStandardError().contains("Waiting for selection"); },
+          10000)) {
+    std::fputs("xclip did not take the clipboard\n", stderr);
+    return 1;
+  }
+  std::printf("selection: %lld bytes of UTF-8, %lld UTF-16 units, offered by xclip\n\n",
+              static_cast<long long>(text.size()), static_cast<long long>(characters));
+  std::printf("%-34s %10s %14s %14s %10s %7s\n", "read", "Start()", "longest event", "longest gap",
+              "total", "chunks");
+
+  GapMeter gaps;
+  SelectionReader reader;
+  qsizetype arrived = 0;
+  int chunks = 0;
+  bool done = false;
+  bool failed = false;
+  QObject::connect(&reader, &SelectionReader::Chunk, &reader, [&](const QString& chunk) {
+    arrived += chunk.size();
+    ++chunks;
+  });
+  QObject::connect(&reader, &SelectionReader::Finished, &reader, [&done] { done = true; });
+  QObject::connect(&reader, &SelectionReader::Failed, &reader, [&] { done = failed = true; });
+
+  for (int run = 1; run <= runs; ++run) {
+    arrived = 0;
+    chunks = 0;
+    done = failed = false;
+    QTest::qWait(200);
+    application.TakeLongestEvent();
+    gaps.Restart();
+    QElapsedTimer total;
+    total.start();
+    if (!reader.Start(QClipboard::Clipboard)) {
+      std::fputs("the reader cannot read here\n", stderr);
+      return 1;
+    }
+    const qint64 start = total.nsecsElapsed();
+    while (!done) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const qint64 took = total.nsecsElapsed();
+    const qint64 longestGap = gaps.Restart();
+    const qint64 longestEvent = application.TakeLongestEvent();
+    const char* outcome = failed ? " (failed)" : arrived != characters ? " (text differs)" : "";
+    std::printf("SelectionReader, run %d%-18s %7.2f ms %11.2f ms %11.2f ms %7.0f ms %7d\n", run,
+                outcome, Ms(start), Ms(longestEvent), Ms(longestGap), Ms(took), chunks);
+    std::fflush(stdout);
+  }
+
+  // Qt reads it inside one call, the whole transfer and its decoding in one event of the loop.
+  QTest::qWait(200);
+  gaps.Restart();
+  QElapsedTimer qtRead;
+  qtRead.start();
+  const qsizetype qtCharacters = QGuiApplication::clipboard()->mimeData()->text().size();
+  const qint64 qtTook = qtRead.nsecsElapsed();
+  std::printf("QClipboard::mimeData()->text()%-5s %10s %11.2f ms %14s %7.0f ms\n",
+              qtCharacters == characters ? "" : " (!)", "", Ms(qtTook), "", Ms(qtTook));
+
+  xclip.kill();
+  xclip.waitForFinished();
+  return 0;
+}
