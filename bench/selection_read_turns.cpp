@@ -17,19 +17,26 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "selection_reader.h"
 
 namespace {
 
-// 80,000 lines, 5.3 MB of UTF-8 with characters of one to four bytes.
+// 80,000 lines, 5.4 MB of UTF-8 with characters of one to four bytes.
 QByteArray SelectionText() {
   QString text;
   for (int line = 0; line < 80'000; ++line) {
-    text +=
-        QStringLiteral("%1 Error 42 from Tervox_QueueMulti, Größe 電圧 🎛\n").arg(line, 6);
+    text += QStringLiteral("%1 Error 42 from Tervox_QueueMulti, Größe 電圧 🎛 Hub 1/8\n")
+                .arg(line, 6);
   }
   return text.toUtf8();
+}
+
+qint64 ThreadCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 // Times every event it delivers from the event loop, not those sent from inside another.
@@ -44,17 +51,28 @@ class TimedApplication final : public QApplication {
     ++depth_;
     QElapsedTimer took;
     took.start();
+    const qint64 cpuBefore = ThreadCpuTime();
     const bool result = QApplication::notify(receiver, event);
-    longestEvent_ = std::max(longestEvent_, took.nsecsElapsed());
+    longestEventCpu_ = std::max(longestEventCpu_, ThreadCpuTime() - cpuBefore);
+    if (took.nsecsElapsed() > longestEvent_) {
+      longestEvent_ = took.nsecsElapsed();
+      longestReceiver_ = receiver->metaObject()->className();
+    }
     --depth_;
     return result;
   }
 
   qint64 TakeLongestEvent() { return std::exchange(longestEvent_, 0); }
+  // The same in the thread's CPU time, which leaves out the time the machine gave to others.
+  qint64 TakeLongestEventCpu() { return std::exchange(longestEventCpu_, 0); }
+  // The class of the object that took the longest event.
+  [[nodiscard]] const char* LongestReceiver() const { return longestReceiver_; }
 
  private:
   int depth_ = 0;
   qint64 longestEvent_ = 0;
+  qint64 longestEventCpu_ = 0;
+  const char* longestReceiver_ = "";
 };
 
 class GapMeter {
@@ -104,13 +122,15 @@ int main(int argc, char* argv[]) {
     std::fputs("xclip did not take the clipboard\n", stderr);
     return 1;
   }
-  std::printf("selection: %lld bytes of UTF-8, %lld UTF-16 units, offered by xclip\n\n",
+  std::printf("selection: %lld bytes of UTF-8, %lld UTF-16 units, offered by xclip\n",
               static_cast<long long>(text.size()), static_cast<long long>(characters));
-  std::printf("%-34s %10s %14s %14s %10s %7s\n", "read", "Start()", "longest event", "longest gap",
-              "total", "chunks");
 
   GapMeter gaps;
+  QElapsedTimer construction;
+  construction.start();
   SelectionReader reader;
+  std::printf("SelectionReader's construction, which opens its X connection: %.2f ms\n\n",
+              Ms(construction.nsecsElapsed()));
   qsizetype arrived = 0;
   int chunks = 0;
   bool done = false;
@@ -141,10 +161,15 @@ int main(int argc, char* argv[]) {
     }
     const qint64 took = total.nsecsElapsed();
     const qint64 longestGap = gaps.Restart();
+    const char* receiver = application.LongestReceiver();
     const qint64 longestEvent = application.TakeLongestEvent();
+    const qint64 longestEventCpu = application.TakeLongestEventCpu();
     const char* outcome = failed ? " (failed)" : arrived != characters ? " (text differs)" : "";
-    std::printf("SelectionReader, run %d%-18s %7.2f ms %11.2f ms %11.2f ms %7.0f ms %7d\n", run,
-                outcome, Ms(start), Ms(longestEvent), Ms(longestGap), Ms(took), chunks);
+    std::printf(
+        "run %d%s: Start() %.2f ms, longest event %.2f ms (%s), longest in CPU time %.2f ms, "
+        "longest gap %.2f ms, total %.0f ms, %d chunks\n",
+        run, outcome, Ms(start), Ms(longestEvent), receiver, Ms(longestEventCpu), Ms(longestGap),
+        Ms(took), chunks);
     std::fflush(stdout);
   }
 
@@ -155,8 +180,8 @@ int main(int argc, char* argv[]) {
   qtRead.start();
   const qsizetype qtCharacters = QGuiApplication::clipboard()->mimeData()->text().size();
   const qint64 qtTook = qtRead.nsecsElapsed();
-  std::printf("QClipboard::mimeData()->text()%-5s %10s %11.2f ms %14s %7.0f ms\n",
-              qtCharacters == characters ? "" : " (!)", "", Ms(qtTook), "", Ms(qtTook));
+  std::printf("\nQClipboard::mimeData()->text()%s: %.2f ms in one event\n",
+              qtCharacters == characters ? "" : " (text differs)", Ms(qtTook));
 
   xclip.kill();
   xclip.waitForFinished();

@@ -54,6 +54,7 @@ class SelectionReader::XTransfer {
     nextTurn_.setSingleShot(true);
     nextTurn_.setInterval(0);
     QObject::connect(&nextTurn_, &QTimer::timeout, &reader_, [this] { Turn(); });
+    Connect();
   }
   XTransfer(const XTransfer&) = delete;
   XTransfer& operator=(const XTransfer&) = delete;
@@ -63,6 +64,7 @@ class SelectionReader::XTransfer {
 
   bool Start(QClipboard::Mode mode) {
     Drop();
+    // Opened again after a connection broke, or at first if the server was not to be had.
     if (connection_ == nullptr && !Connect()) {
       return false;
     }
@@ -349,8 +351,18 @@ class SelectionReader::XTransfer {};
 
 #endif
 
+// The connection is opened here, where a round trip or two to the server costs nothing that
+// matters, rather than in the middle of a paste.
 SelectionReader::SelectionReader(QObject* parent, std::chrono::milliseconds timeout)
-    : QObject(parent), timeout_(timeout) {}
+    : QObject(parent) {
+#if QT_CONFIG(xcb)
+  if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr) {
+    x_ = std::make_unique<XTransfer>(*this, timeout);
+  }
+#else
+  Q_UNUSED(timeout);
+#endif
+}
 
 SelectionReader::~SelectionReader() = default;
 
@@ -360,12 +372,8 @@ bool SelectionReader::Start(QClipboard::Mode mode) {
   const QClipboard* clipboard = QGuiApplication::clipboard();
   const bool ownedHere =
       mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
-  if (mode == QClipboard::FindBuffer || ownedHere ||
-      qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr) {
+  if (!x_ || mode == QClipboard::FindBuffer || ownedHere) {
     return false;
-  }
-  if (!x_) {
-    x_ = std::make_unique<XTransfer>(*this, timeout_);
   }
   return x_->Start(mode);
 #else

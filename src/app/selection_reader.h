@@ -40,6 +40,7 @@ class SelectionReader final : public QObject {
   // transfer) before the read fails; what the reader reads itself from the server is no silence.
   static constexpr auto kDefaultTimeout = std::chrono::milliseconds{5000};
 
+  // On X11, opens the reader's own connection to the display named by DISPLAY.
   explicit SelectionReader(QObject* parent = nullptr,
                            std::chrono::milliseconds timeout = kDefaultTimeout);
   SelectionReader(const SelectionReader&) = delete;
@@ -64,7 +65,6 @@ class SelectionReader final : public QObject {
 
  private:
   class XTransfer;
-  std::chrono::milliseconds timeout_;
-  // The X connection and the transfer under way; made at the first Start on X11.
+  // The X connection and the transfer under way; on X11 only.
   std::unique_ptr<XTransfer> x_;
 };

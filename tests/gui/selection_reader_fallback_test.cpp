@@ -1,8 +1,8 @@
-#include "selection_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+
+#include "selection_reader.h"
 
 namespace {
 
