@@ -12,14 +12,13 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "selection_reader.h"
+#include "tick_gaps.h"
 
 namespace {
 
@@ -75,30 +74,6 @@ class TimedApplication final : public QApplication {
   const char* longestReceiver_ = "";
 };
 
-class GapMeter {
- public:
-  GapMeter() {
-    tick_.setTimerType(Qt::PreciseTimer);
-    tick_.setInterval(std::chrono::milliseconds{1});
-    QObject::connect(&tick_, &QTimer::timeout, &tick_, [this] {
-      longest_ = std::max(longest_, sinceTick_.nsecsElapsed());
-      sinceTick_.restart();
-    });
-    sinceTick_.start();
-    tick_.start();
-  }
-
-  qint64 Restart() {
-    sinceTick_.restart();
-    return std::exchange(longest_, 0);
-  }
-
- private:
-  QTimer tick_;
-  QElapsedTimer sinceTick_;
-  qint64 longest_ = 0;
-};
-
 double Ms(qint64 nanoseconds) {
   return static_cast<double>(nanoseconds) / 1e6;
 }
@@ -125,7 +100,7 @@ int main(int argc, char* argv[]) {
   std::printf("selection: %lld bytes of UTF-8, %lld UTF-16 units, offered by xclip\n",
               static_cast<long long>(text.size()), static_cast<long long>(characters));
 
-  GapMeter gaps;
+  TickGaps gaps;
   QElapsedTimer construction;
   construction.start();
   SelectionReader reader;
@@ -148,7 +123,7 @@ int main(int argc, char* argv[]) {
     done = failed = false;
     QTest::qWait(200);
     application.TakeLongestEvent();
-    gaps.Restart();
+    gaps.TakeLongest();
     QElapsedTimer total;
     total.start();
     if (!reader.Start(QClipboard::Clipboard)) {
@@ -160,7 +135,7 @@ int main(int argc, char* argv[]) {
       QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     const qint64 took = total.nsecsElapsed();
-    const qint64 longestGap = gaps.Restart();
+    const qint64 longestGap = gaps.TakeLongest();
     const char* receiver = application.LongestReceiver();
     const qint64 longestEvent = application.TakeLongestEvent();
     const qint64 longestEventCpu = application.TakeLongestEventCpu();
@@ -175,7 +150,7 @@ int main(int argc, char* argv[]) {
 
   // Qt reads it inside one call, the whole transfer and its decoding in one event of the loop.
   QTest::qWait(200);
-  gaps.Restart();
+  gaps.TakeLongest();
   QElapsedTimer qtRead;
   qtRead.start();
   const qsizetype qtCharacters = QGuiApplication::clipboard()->mimeData()->text().size();
