@@ -1,11 +1,6 @@
 #include "selection_reader.h"
 
 #include <QGuiApplication>
-
-#if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#include <xcb/xcbext.h>
-
 #include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QTimer>
@@ -14,9 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#endif
 
+// After Qt's headers, which Xlib's macros (None, Bool, Status...) would upset.
 #if QT_CONFIG(xcb)
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace {
 
@@ -109,9 +107,12 @@ class SelectionReader::XTransfer {
     xcb_atom_t property = XCB_NONE;
   };
 
+  // To the display Qt opened, which its -display option may have named in place of DISPLAY.
   bool Connect() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const char* displayName = x11->display() != nullptr ? XDisplayString(x11->display()) : nullptr;
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
     if (xcb_connection_has_error(connection) != 0) {
       xcb_disconnect(connection);
       return false;

@@ -40,7 +40,7 @@ class SelectionReader final : public QObject {
   // transfer) before the read fails; what the reader reads itself from the server is no silence.
   static constexpr auto kDefaultTimeout = std::chrono::milliseconds{5000};
 
-  // On X11, opens the reader's own connection to the display named by DISPLAY.
+  // On X11, opens the reader's own connection to the application's display.
   explicit SelectionReader(QObject* parent = nullptr,
                            std::chrono::milliseconds timeout = kDefaultTimeout);
   SelectionReader(const SelectionReader&) = delete;
