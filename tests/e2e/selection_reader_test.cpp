@@ -44,6 +44,16 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   return reply != nullptr ? reply->atom : XCB_NONE;
 }
 
+bool ClipboardOwned() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+      xcb_get_selection_owner_reply(
+          connection, xcb_get_selection_owner(connection, Atom(connection, "CLIPBOARD")), nullptr),
+      &std::free);
+  xcb_disconnect(connection);
+  return reply != nullptr && reply->owner != XCB_NONE;
+}
+
 // What the test's owner does when asked for its text.
 struct Offer {
   QString text;
@@ -383,9 +393,7 @@ TEST_F(XclipReadTest, FiveMegabytesArriveExactly) {
   ASSERT_TRUE(xclip.waitForStarted());
   xclip.write(text.toUtf8());
   xclip.closeWriteChannel();
-  // xclip says so once it owns the selection.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&xclip] { return xclip.readAllStandardError().contains("Waiting for selection"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return ClipboardOwned(); }, 10000));
   Read(QClipboard::Clipboard);
   EXPECT_EQ(received.finished, 1);
   EXPECT_TRUE(received.text == text) << received.text.size() << " of " << text.size();
