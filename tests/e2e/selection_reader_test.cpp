@@ -56,7 +56,9 @@ bool ClipboardOwned() {
 
 // What the test's owner does when asked for its text.
 struct Offer {
-  QString text;
+  QString text = QString();
+  // Bytes sent as they stand in place of the text, for text that is not whole.
+  std::optional<QByteArray> bytes = std::nullopt;
   // The types it converts to; any other is refused.
   std::vector<const char*> types = {"UTF8_STRING", "STRING"};
   // Bytes per chunk of an incremental transfer; 0 sends the property whole.
@@ -135,8 +137,9 @@ class TestOwner {
     xcb_atom_t property = XCB_NONE;
     if (std::find(served_.begin(), served_.end(), request.target) != served_.end()) {
       property = request.property;
-      const QByteArray data =
-          request.target == XCB_ATOM_STRING ? offer_.text.toLatin1() : offer_.text.toUtf8();
+      const QByteArray data = offer_.bytes                        ? *offer_.bytes
+                              : request.target == XCB_ATOM_STRING ? offer_.text.toLatin1()
+                                                                  : offer_.text.toUtf8();
       if (offer_.chunkBytes == 0) {
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property,
                             request.target, 8, static_cast<std::uint32_t>(data.size()),
@@ -282,6 +285,10 @@ TEST_F(SelectionReaderTest, ATextArrivesExactlyAndInOrderHoweverTheOwnerSendsIt)
        QClipboard::Clipboard,
        {.text = QString(), .chunkBytes = 4096},
        QString()},
+      {"UTF-8 that ends inside a character",
+       QClipboard::Clipboard,
+       {.bytes = QByteArray("Hub \xE2\x82")},
+       QStringLiteral("Hub \uFFFD")},
       {"UTF8_STRING refused, STRING read as Latin-1",
        QClipboard::Clipboard,
        {.text = latin1, .types = {"STRING"}},
