@@ -8,13 +8,11 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 
 #include "log_pane.h"
+#include "tick_gaps.h"
 
 namespace {
 
@@ -35,21 +33,9 @@ QString LogText() {
 
 class GapMeter {
  public:
-  GapMeter() {
-    tick_.setTimerType(Qt::PreciseTimer);
-    tick_.setInterval(std::chrono::milliseconds{1});
-    QObject::connect(&tick_, &QTimer::timeout, &tick_, [this] {
-      longest_ = std::max(longest_, sinceTick_.nsecsElapsed());
-      sinceTick_.restart();
-    });
-    sinceTick_.start();
-    tick_.start();
-  }
-
   // Runs the action, then the event loop until the pane has no paste under way and 200 ms more.
   void Measure(const char* label, LogPane& pane, const std::function<void()>& action) {
-    longest_ = 0;
-    sinceTick_.restart();
+    gaps_.TakeLongest();
     QElapsedTimer took;
     took.start();
     action();
@@ -62,15 +48,13 @@ class GapMeter {
     while (settle.elapsed() < 200) {
       QApplication::processEvents();
     }
-    std::printf("%-44s %8.1f ms %8lld ms\n", label, static_cast<double>(longest_) / 1e6,
+    std::printf("%-44s %8.1f ms %8lld ms\n", label, static_cast<double>(gaps_.TakeLongest()) / 1e6,
                 static_cast<long long>(busyMs));
     std::fflush(stdout);
   }
 
  private:
-  QTimer tick_;
-  QElapsedTimer sinceTick_;
-  qint64 longest_ = 0;
+  TickGaps gaps_;
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config libxcb1-dev
+  build-essential cmake ninja-build pkg-config libxcb1-dev libx11-dev
   qt6-base-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format

@@ -1,0 +1,400 @@
+#include "selection_reader.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QStringDecoder>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+// After Qt's headers, which Xlib's macros (None, Bool, Status...) would upset.
+#if QT_CONFIG(xcb)
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+namespace {
+
+// xcb hands out events, replies and errors in malloc'd memory.
+struct FreeDeleter {
+  void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T>
+using XcbPointer = std::unique_ptr<T, FreeDeleter>;
+
+// A decoder that tells whether it holds the start of a character still waiting for its end.
+class TextDecoder final : public QStringDecoder {
+ public:
+  using QStringDecoder::QStringDecoder;
+  [[nodiscard]] bool HoldsPartOfACharacter() const { return state.remainingChars != 0; }
+};
+
+}  // namespace
+
+// The reader's own X connection, served by a socket notifier on the window's thread: its replies
+// are taken with xcb_poll_for_reply once they have come, so that, after the connection is opened
+// at the first Start, no call here waits for the server or the owner; and Qt's connection, its
+// event thread and its clipboard's own waits are left alone. The owner puts the text in a property
+// of a small unmapped window made for each transfer; destroying the window drops a transfer, and
+// with it the property and any events still on the way.
+class SelectionReader::XTransfer {
+ public:
+  XTransfer(SelectionReader& reader, std::chrono::milliseconds timeout) : reader_(reader) {
+    silence_.setSingleShot(true);
+    silence_.setInterval(timeout);
+    QObject::connect(&silence_, &QTimer::timeout, &reader_, [this] { Fail(); });
+    // After a piece, look for the next one on the next turn rather than only when the socket
+    // stirs: xcb may have read the reply already, while it waited to send a request, and then the
+    // socket stays quiet.
+    nextTurn_.setSingleShot(true);
+    nextTurn_.setInterval(0);
+    QObject::connect(&nextTurn_, &QTimer::timeout, &reader_, [this] { Turn(); });
+    Connect();
+  }
+  XTransfer(const XTransfer&) = delete;
+  XTransfer& operator=(const XTransfer&) = delete;
+  XTransfer(XTransfer&&) = delete;
+  XTransfer& operator=(XTransfer&&) = delete;
+  ~XTransfer() { Disconnect(); }
+
+  bool Start(QClipboard::Mode mode) {
+    Drop();
+    // Opened again after a connection broke, or at first if the server was not to be had.
+    if (connection_ == nullptr && !Connect()) {
+      return false;
+    }
+    ++transfer_;
+    selection_ = mode == QClipboard::Selection ? xcb_atom_t{XCB_ATOM_PRIMARY} : atoms_.clipboard;
+    window_ = xcb_generate_id(connection_);
+    const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      events.data());
+    Convert(atoms_.utf8String);
+    return true;
+  }
+
+  void Drop() {
+    if (window_ == XCB_NONE) {
+      return;
+    }
+    if (pending_) {
+      xcb_discard_reply(connection_, *pending_);
+      pending_.reset();
+    }
+    xcb_destroy_window(connection_, window_);
+    xcb_flush(connection_);
+    window_ = XCB_NONE;
+    silence_.stop();
+    nextTurn_.stop();
+    converting_ = false;
+    incremental_ = false;
+    chunkReady_ = false;
+    offset_ = 0;
+    decoder_.reset();
+  }
+
+  [[nodiscard]] bool Reading() const { return window_ != XCB_NONE; }
+
+ private:
+  struct Atoms {
+    xcb_atom_t clipboard = XCB_NONE;
+    xcb_atom_t utf8String = XCB_NONE;
+    xcb_atom_t incr = XCB_NONE;
+    xcb_atom_t property = XCB_NONE;
+  };
+
+  // To the display Qt opened, which its -display option may have named in place of DISPLAY.
+  bool Connect() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const char* displayName = x11->display() != nullptr ? XDisplayString(x11->display()) : nullptr;
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
+    if (xcb_connection_has_error(connection) != 0) {
+      xcb_disconnect(connection);
+      return false;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
+      xcb_screen_next(&screens);
+    }
+    // Once per reader, a single round trip to the server for the four names.
+    const std::array<const char*, 4> names{"CLIPBOARD", "UTF8_STRING", "INCR", "BRELLIX_SELECTION"};
+    std::array<xcb_intern_atom_cookie_t, 4> cookies{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])),
+                                   names[i]);
+    }
+    std::array<xcb_atom_t, 4> atoms{};
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+      const XcbPointer<xcb_intern_atom_reply_t> reply(
+          xcb_intern_atom_reply(connection, cookies[i], nullptr));
+      atoms[i] = reply != nullptr ? reply->atom : XCB_NONE;
+    }
+    if (screens.rem == 0 || std::find(atoms.begin(), atoms.end(), XCB_NONE) != atoms.end()) {
+      xcb_disconnect(connection);
+      return false;
+    }
+    connection_ = connection;
+    root_ = screens.data->root;
+    atoms_ = {
+        .clipboard = atoms[0], .utf8String = atoms[1], .incr = atoms[2], .property = atoms[3]};
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_),
+                                                  QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, &reader_, [this] { Turn(); });
+    return true;
+  }
+
+  void Disconnect() {
+    Drop();
+    notifier_.reset();
+    if (connection_ != nullptr) {
+      xcb_disconnect(connection_);
+      connection_ = nullptr;
+    }
+  }
+
+  void Convert(xcb_atom_t target) {
+    target_ = target;
+    converting_ = true;
+    xcb_convert_selection(connection_, window_, selection_, target_, atoms_.property,
+                          XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+    silence_.start();
+  }
+
+  // Asks for the next piece of the property. Each request deletes the property once it has read
+  // the last of it: the end of a plain transfer, and in an incremental one the owner's cue for
+  // its next chunk.
+  void RequestPiece() {
+    pending_ = xcb_get_property(connection_, 1, window_, atoms_.property, XCB_GET_PROPERTY_TYPE_ANY,
+                                offset_ / 4, kPieceBytes / 4)
+                   .sequence;
+    xcb_flush(connection_);
+  }
+
+  void Turn() {
+    if (xcb_connection_has_error(connection_) != 0) {
+      const bool reading = Reading();
+      Disconnect();
+      if (reading) {
+        emit reader_.Failed();
+      }
+      return;
+    }
+    while (XcbPointer<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+      Handle(*event);
+    }
+    if (pending_) {
+      void* reply = nullptr;
+      xcb_generic_error_t* error = nullptr;
+      if (xcb_poll_for_reply(connection_, *pending_, &reply, &error) != 0) {
+        pending_.reset();
+        const XcbPointer<xcb_generic_error_t> failure(error);
+        const XcbPointer<xcb_get_property_reply_t> piece(
+            static_cast<xcb_get_property_reply_t*>(reply));
+        if (piece == nullptr) {
+          Fail();
+        } else {
+          TakePiece(*piece);
+        }
+      }
+    }
+    // Events that came in with the reply are in xcb's buffer, not the socket.
+    while (XcbPointer<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) {
+      Handle(*event);
+    }
+  }
+
+  void Handle(const xcb_generic_event_t& event) {
+    if (!Reading()) {
+      return;
+    }
+    switch (event.response_type & 0x7f) {
+      case 0:  // an error: every request made here concerns the transfer
+        Fail();
+        break;
+      case XCB_SELECTION_NOTIFY: {
+        const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+        if (notify.requestor != window_ || notify.selection != selection_ || !converting_) {
+          break;
+        }
+        converting_ = false;
+        if (notify.property != XCB_NONE) {
+          silence_.start();
+          RequestPiece();
+        } else if (target_ == atoms_.utf8String) {
+          Convert(XCB_ATOM_STRING);
+        } else {
+          Fail();
+        }
+        break;
+      }
+      case XCB_PROPERTY_NOTIFY: {
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.window == window_ && notify.atom == atoms_.property &&
+            notify.state == XCB_PROPERTY_NEW_VALUE && !converting_) {
+          // A chunk of an incremental transfer; it may come before the reply that shows the
+          // transfer to be one.
+          silence_.start();
+          chunkReady_ = true;
+          RequestChunkIfReady();
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void RequestChunkIfReady() {
+    if (incremental_ && chunkReady_ && !pending_) {
+      chunkReady_ = false;
+      RequestPiece();
+    }
+  }
+
+  void TakePiece(const xcb_get_property_reply_t& piece) {
+    silence_.start();
+    if (!incremental_ && offset_ == 0 && piece.type == atoms_.incr) {
+      // The owner sends the text in chunks, each once the property before it (read and deleted
+      // by now) is gone.
+      incremental_ = true;
+      RequestChunkIfReady();
+      return;
+    }
+    const bool text = piece.type == atoms_.utf8String || piece.type == XCB_ATOM_STRING;
+    if (!text || piece.format != 8) {
+      Fail();
+      return;
+    }
+    if (!decoder_) {
+      decoder_.emplace(piece.type == XCB_ATOM_STRING ? QStringConverter::Latin1
+                                                     : QStringConverter::Utf8);
+    }
+    const int length = xcb_get_property_value_length(&piece);
+    const QString chunk = (*decoder_)(
+        QByteArrayView(static_cast<const char*>(xcb_get_property_value(&piece)), length));
+    offset_ += static_cast<std::uint32_t>(length);
+    const std::uint64_t transfer = transfer_;
+    if (!chunk.isEmpty()) {
+      emit reader_.Chunk(chunk);
+      if (transfer != transfer_ || !Reading()) {
+        return;  // dropped from a handler
+      }
+    }
+    if (piece.bytes_after > 0) {
+      RequestPiece();
+      nextTurn_.start();
+      return;
+    }
+    const bool emptyChunk = offset_ == 0;
+    offset_ = 0;
+    if (!incremental_ || emptyChunk) {
+      Finish();
+    } else {
+      RequestChunkIfReady();
+      nextTurn_.start();
+    }
+  }
+
+  void Finish() {
+    const bool unfinishedCharacter = decoder_ && decoder_->HoldsPartOfACharacter();
+    const std::uint64_t transfer = transfer_;
+    Drop();
+    if (unfinishedCharacter) {
+      emit reader_.Chunk(QString(QChar::ReplacementCharacter));
+      if (transfer != transfer_) {
+        return;
+      }
+    }
+    emit reader_.Finished();
+  }
+
+  void Fail() {
+    Drop();
+    emit reader_.Failed();
+  }
+
+  SelectionReader& reader_;
+  xcb_connection_t* connection_ = nullptr;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  xcb_window_t root_ = XCB_NONE;
+  Atoms atoms_;
+  QTimer silence_;
+  QTimer nextTurn_;
+
+  // The transfer under way, if window_ is not XCB_NONE; transfer_ counts them, so that a handler
+  // that starts another one is noticed.
+  std::uint64_t transfer_ = 0;
+  xcb_window_t window_ = XCB_NONE;
+  xcb_atom_t selection_ = XCB_NONE;
+  xcb_atom_t target_ = XCB_NONE;
+  // The sequence number of the property read under way.
+  std::optional<unsigned int> pending_;
+  // The selection's owner has yet to answer the conversion.
+  bool converting_ = false;
+  // Bytes of the property (of the chunk, in an incremental transfer) read so far.
+  std::uint32_t offset_ = 0;
+  bool incremental_ = false;
+  // The owner put up the next chunk while the last piece of the one before was still on its way.
+  bool chunkReady_ = false;
+  std::optional<TextDecoder> decoder_;
+};
+
+#else
+
+// Nothing to read with where there is no X11.
+class SelectionReader::XTransfer {};
+
+#endif
+
+// The connection is opened here, where a round trip or two to the server costs nothing that
+// matters, rather than in the middle of a paste.
+SelectionReader::SelectionReader(QObject* parent, std::chrono::milliseconds timeout)
+    : QObject(parent) {
+#if QT_CONFIG(xcb)
+  if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr) {
+    x_ = std::make_unique<XTransfer>(*this, timeout);
+  }
+#else
+  Q_UNUSED(timeout);
+#endif
+}
+
+SelectionReader::~SelectionReader() = default;
+
+bool SelectionReader::Start(QClipboard::Mode mode) {
+#if QT_CONFIG(xcb)
+  Cancel();
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  const bool ownedHere =
+      mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+  if (!x_ || mode == QClipboard::FindBuffer || ownedHere) {
+    return false;
+  }
+  return x_->Start(mode);
+#else
+  Q_UNUSED(mode);
+  return false;
+#endif
+}
+
+void SelectionReader::Cancel() {
+#if QT_CONFIG(xcb)
+  if (x_) {
+    x_->Drop();
+  }
+#endif
+}
+
+bool SelectionReader::Reading() const {
+#if QT_CONFIG(xcb)
+  return x_ && x_->Reading();
+#else
+  return false;
+#endif
+}

@@ -1,0 +1,474 @@
+// SelectionReader against real owners on a private Xvfb: an owner of the test's own on a second X
+// connection (which can also send in chunks, refuse a type or stay silent), and xclip.
+#include "selection_reader.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+      xcb_intern_atom_reply(
+          connection,
+          xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+          nullptr),
+      &std::free);
+  return reply != nullptr ? reply->atom : XCB_NONE;
+}
+
+bool ClipboardOwned() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+      xcb_get_selection_owner_reply(
+          connection, xcb_get_selection_owner(connection, Atom(connection, "CLIPBOARD")), nullptr),
+      &std::free);
+  xcb_disconnect(connection);
+  return reply != nullptr && reply->owner != XCB_NONE;
+}
+
+// What the test's owner does when asked for its text.
+struct Offer {
+  QString text = QString();
+  // Bytes sent as they stand in place of the text, for text that is not whole.
+  std::optional<QByteArray> bytes = std::nullopt;
+  // The types it converts to; any other is refused.
+  std::vector<const char*> types = {"UTF8_STRING", "STRING"};
+  // Bytes per chunk of an incremental transfer; 0 sends the property whole.
+  std::size_t chunkBytes = 0;
+  // Chunks it sends before falling silent; -1 sends them all.
+  int chunksBeforeSilence = -1;
+  // Answers no request at all.
+  bool silent = false;
+};
+
+// An owner of a selection on its own connection and thread, so that it answers at once whatever the
+// test's thread is doing, as another program would: whole in one property, or in chunks, each
+// once the one before is deleted.
+class TestOwner {
+ public:
+  TestOwner(const char* selection, Offer offer)
+      : connection_(xcb_connect(nullptr, nullptr)), offer_(std::move(offer)) {
+    selection_ = Atom(connection_, selection);
+    incr_ = Atom(connection_, "INCR");
+    for (const char* type : offer_.types) {
+      served_.push_back(Atom(connection_, type));
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    window_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(connection_, window_, selection_, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  TestOwner(const TestOwner&) = delete;
+  TestOwner& operator=(const TestOwner&) = delete;
+  TestOwner(TestOwner&&) = delete;
+  TestOwner& operator=(TestOwner&&) = delete;
+  // Its selection has no owner after this.
+  ~TestOwner() {
+    // Ends the wait for the next event with an error.
+    shutdown(xcb_get_file_descriptor(connection_), SHUT_RDWR);
+    thread_.join();
+    xcb_disconnect(connection_);
+  }
+
+  [[nodiscard]] int Requests() const { return requests_; }
+
+ private:
+  struct Transfer {
+    xcb_atom_t property;
+    xcb_atom_t type;
+    QByteArray data;
+    qsizetype sent = 0;
+    int chunks = 0;
+    bool ended = false;
+  };
+
+  void Serve() {
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+      const std::uint8_t type = event->response_type & 0x7f;
+      if (type == XCB_SELECTION_REQUEST) {
+        Answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+      } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (notify->state == XCB_PROPERTY_DELETE) {
+          SendChunk(notify->window, notify->atom);
+        }
+      }
+      std::free(event);
+      xcb_flush(connection_);
+    }
+  }
+
+  void Answer(const xcb_selection_request_event_t& request) {
+    ++requests_;
+    if (offer_.silent) {
+      return;
+    }
+    xcb_atom_t property = XCB_NONE;
+    if (std::find(served_.begin(), served_.end(), request.target) != served_.end()) {
+      property = request.property;
+      const QByteArray data = offer_.bytes                        ? *offer_.bytes
+                              : request.target == XCB_ATOM_STRING ? offer_.text.toLatin1()
+                                                                  : offer_.text.toUtf8();
+      if (offer_.chunkBytes == 0) {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property,
+                            request.target, 8, static_cast<std::uint32_t>(data.size()),
+                            data.constData());
+      } else {
+        const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE};
+        xcb_change_window_attributes(connection_, request.requestor, XCB_CW_EVENT_MASK,
+                                     events.data());
+        const auto size = static_cast<std::uint32_t>(data.size());
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, incr_,
+                            32, 1, &size);
+        transfers_[request.requestor] = {
+            .property = property, .type = request.target, .data = data};
+      }
+    }
+    std::array<char, 32> event{};
+    const xcb_selection_notify_event_t notify{.response_type = XCB_SELECTION_NOTIFY,
+                                              .pad0 = 0,
+                                              .sequence = 0,
+                                              .time = request.time,
+                                              .requestor = request.requestor,
+                                              .selection = request.selection,
+                                              .target = request.target,
+                                              .property = property};
+    std::memcpy(event.data(), &notify, sizeof notify);
+    xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event.data());
+  }
+
+  // The requestor deleted the property: the next chunk, the empty one that ends the transfer, or
+  // nothing once that is gone too.
+  void SendChunk(xcb_window_t requestor, xcb_atom_t property) {
+    const auto found = transfers_.find(requestor);
+    if (found == transfers_.end() || found->second.property != property) {
+      return;
+    }
+    Transfer& transfer = found->second;
+    if (transfer.ended || transfer.chunks == offer_.chunksBeforeSilence) {
+      transfers_.erase(found);
+      return;
+    }
+    const qsizetype length =
+        std::min(static_cast<qsizetype>(offer_.chunkBytes), transfer.data.size() - transfer.sent);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, transfer.type, 8,
+                        static_cast<std::uint32_t>(length),
+                        transfer.data.constData() + transfer.sent);
+    transfer.sent += length;
+    ++transfer.chunks;
+    transfer.ended = length == 0;
+  }
+
+  xcb_connection_t* connection_;
+  Offer offer_;
+  xcb_atom_t selection_ = XCB_NONE;
+  xcb_atom_t incr_ = XCB_NONE;
+  std::vector<xcb_atom_t> served_;
+  xcb_window_t window_ = XCB_NONE;
+  std::map<xcb_window_t, Transfer> transfers_;
+  std::atomic<int> requests_{0};
+  std::thread thread_;
+};
+
+// Everything one read gave.
+struct Received {
+  QString text;
+  std::vector<qsizetype> chunkSizes;
+  int finished = 0;
+  int failed = 0;
+};
+
+class SelectionReaderTest : public testing::Test {
+ protected:
+  // Short enough for the silent owners below; an owner of this process answers in one turn.
+  static constexpr auto kTimeout = 1000ms;
+
+  explicit SelectionReaderTest(std::chrono::milliseconds timeout = kTimeout)
+      : reader(nullptr, timeout) {
+    QObject::connect(&reader, &SelectionReader::Chunk, &reader, [this](const QString& chunk) {
+      received.text += chunk;
+      received.chunkSizes.push_back(chunk.size());
+    });
+    QObject::connect(&reader, &SelectionReader::Finished, &reader, [this] { ++received.finished; });
+    QObject::connect(&reader, &SelectionReader::Failed, &reader, [this] { ++received.failed; });
+  }
+
+  // Reads the selection to its end, and a little past it for any signal that should not come.
+  void Read(QClipboard::Mode mode) {
+    ASSERT_TRUE(reader.Start(mode));
+    EXPECT_TRUE(reader.Reading());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return received.finished + received.failed > 0; }, 30000));
+    QTest::qWait(100);
+    EXPECT_FALSE(reader.Reading());
+    EXPECT_EQ(received.finished + received.failed, 1);
+  }
+
+  // Text of `bytes` bytes of UTF-8 in characters of one to four bytes, in lines, so that pieces
+  // and chunks of most sizes end inside a character.
+  static QString MixedText(qsizetype bytes) {
+    static const QString kLine =
+        QStringLiteral("Error 42 from Tervox_QueueMulti: Größe, 電圧, 🎛️\n");
+    const qsizetype lineBytes = kLine.toUtf8().size();
+    QString text;
+    for (qsizetype size = lineBytes; size <= bytes; size += lineBytes) {
+      text += kLine;
+    }
+    return text;
+  }
+
+  SelectionReader reader;
+  Received received;
+};
+
+struct ReadCase {
+  const char* name;
+  QClipboard::Mode mode;
+  Offer offer;
+  // The text as it should arrive.
+  QString expected;
+  // The window's thread busy for a while in every turn of its loop, as when the pane inserts a
+  // slice: replies and the owner's events pile up between the reader's turns.
+  bool busyThread = false;
+};
+
+TEST_F(SelectionReaderTest, ATextArrivesExactlyAndInOrderHoweverTheOwnerSendsIt) {
+  const QString large = MixedText(5 * 1024 * 1024);
+  const QString incremental = MixedText(300 * 1024);
+  const QString latin1 = QStringLiteral("Größe: 25 °C, ½ Hub");
+  const std::vector<ReadCase> cases = {
+      {"small text",
+       QClipboard::Clipboard,
+       {.text = QStringLiteral("Hub 1, 電圧 🎛\n")},
+       QStringLiteral("Hub 1, 電圧 🎛\n")},
+      {"empty text", QClipboard::Clipboard, {.text = QString()}, QString()},
+      {"5 MB in one property", QClipboard::Clipboard, {.text = large}, large},
+      {"PRIMARY in chunks that end inside characters",
+       QClipboard::Selection,
+       {.text = incremental, .chunkBytes = 4093},
+       incremental},
+      {"chunks larger than a piece",
+       QClipboard::Clipboard,
+       {.text = incremental, .chunkBytes = 100'001},
+       incremental},
+      {"no chunk before the empty one",
+       QClipboard::Clipboard,
+       {.text = QString(), .chunkBytes = 4096},
+       QString()},
+      {"UTF-8 that ends inside a character",
+       QClipboard::Clipboard,
+       {.bytes = QByteArray("Hub \xE2\x82")},
+       QStringLiteral("Hub \uFFFD")},
+      {"UTF8_STRING refused, STRING read as Latin-1",
+       QClipboard::Clipboard,
+       {.text = latin1, .types = {"STRING"}},
+       latin1},
+      {"chunks while the window's thread is busy",
+       QClipboard::Clipboard,
+       {.text = MixedText(40 * 1024), .chunkBytes = 4093},
+       MixedText(40 * 1024),
+       true},
+  };
+  for (const ReadCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    received = {};
+    const TestOwner owner(row.mode == QClipboard::Selection ? "PRIMARY" : "CLIPBOARD", row.offer);
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, &busy, [] { QThread::msleep(20); });
+    if (row.busyThread) {
+      busy.start(0);
+    }
+    Read(row.mode);
+    EXPECT_EQ(received.finished, 1);
+    EXPECT_TRUE(received.text == row.expected)
+        << received.text.size() << " characters arrived of " << row.expected.size();
+    // A piece per turn: no chunk larger than one read, and none empty.
+    for (const qsizetype size : received.chunkSizes) {
+      EXPECT_GT(size, 0);
+      EXPECT_LE(size, static_cast<qsizetype>(SelectionReader::kPieceBytes));
+    }
+  }
+}
+
+TEST_F(SelectionReaderTest, ATransferWithNothingToReadFails) {
+  const QString text = MixedText(64 * 1024);
+  struct FailCase {
+    const char* name;
+    std::optional<Offer> offer;
+    // The chunks that came before the failure.
+    QString expected;
+  };
+  const std::vector<FailCase> cases = {
+      {"no owner", std::nullopt, QString()},
+      {"owner refuses both types", Offer{.text = text, .types = {"TEXT"}}, QString()},
+      {"owner never answers", Offer{.text = text, .silent = true}, QString()},
+      {"owner falls silent after two chunks",
+       Offer{.text = text, .chunkBytes = 1000, .chunksBeforeSilence = 2},
+       // Without the start of a character cut off at the end.
+       QStringDecoder(QStringDecoder::Utf8)(text.toUtf8().first(2000))},
+  };
+  for (const FailCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    received = {};
+    std::optional<TestOwner> owner;
+    if (row.offer) {
+      owner.emplace("CLIPBOARD", *row.offer);
+    }
+    Read(QClipboard::Clipboard);
+    EXPECT_EQ(received.failed, 1);
+    EXPECT_EQ(received.text, row.expected);
+  }
+}
+
+TEST_F(SelectionReaderTest, WhatThisProcessOffersIsLeftToQtsClipboard) {
+  for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+    QApplication::clipboard()->setText(QStringLiteral("ours"), mode);
+    ASSERT_TRUE(QTest::qWaitFor([mode] {
+      return mode == QClipboard::Selection ? QApplication::clipboard()->ownsSelection()
+                                           : QApplication::clipboard()->ownsClipboard();
+    }));
+    EXPECT_FALSE(reader.Start(mode));
+    EXPECT_FALSE(reader.Reading());
+    QApplication::clipboard()->clear(mode);
+  }
+}
+
+TEST_F(SelectionReaderTest, ACancelledTransferSaysNothingMoreAndAStartReadsAfresh) {
+  const QString text = MixedText(64 * 1024);
+  const TestOwner owner("CLIPBOARD", {.text = text, .chunkBytes = 1000});
+  ASSERT_TRUE(reader.Start(QClipboard::Clipboard));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !received.text.isEmpty(); }));
+  reader.Cancel();
+  EXPECT_FALSE(reader.Reading());
+  const qsizetype afterCancel = received.text.size();
+  QTest::qWait(static_cast<int>((kTimeout + 200ms).count()));
+  EXPECT_EQ(received.text.size(), afterCancel);
+  EXPECT_EQ(received.finished + received.failed, 0);
+
+  // A second Start drops the transfer under way, as Cancel does.
+  ASSERT_TRUE(reader.Start(QClipboard::Clipboard));
+  ASSERT_TRUE(QTest::qWaitFor([this, afterCancel] { return received.text.size() > afterCancel; }));
+  received = {};
+  Read(QClipboard::Clipboard);
+  EXPECT_EQ(received.finished, 1);
+  EXPECT_TRUE(received.text == text);
+  EXPECT_EQ(owner.Requests(), 3);
+}
+
+// xclip, another process on a busy machine, gets the usual time to answer.
+class XclipReadTest : public SelectionReaderTest {
+ protected:
+  XclipReadTest() : SelectionReaderTest(SelectionReader::kDefaultTimeout) {}
+};
+
+TEST_F(XclipReadTest, FiveMegabytesArriveExactly) {
+  const QString text = MixedText(5 * 1024 * 1024);
+  QProcess xclip;
+  xclip.start(QStringLiteral(XCLIP_PROGRAM),
+              {QStringLiteral("-quiet"), QStringLiteral("-i"), QStringLiteral("-selection"),
+               QStringLiteral("clipboard")});
+  ASSERT_TRUE(xclip.waitForStarted());
+  xclip.write(text.toUtf8());
+  xclip.closeWriteChannel();
+  ASSERT_TRUE(QTest::qWaitFor([] { return ClipboardOwned(); }, 10000));
+  Read(QClipboard::Clipboard);
+  EXPECT_EQ(received.finished, 1);
+  EXPECT_TRUE(received.text == text) << received.text.size() << " of " << text.size();
+  EXPECT_GE(received.chunkSizes.size(), 5u * 1024 * 1024 / SelectionReader::kPieceBytes);
+  xclip.kill();
+  xclip.waitForFinished();
+}
+
+// A private X server for the run: Xvfb picks a free display and writes its number to a pipe.
+class PrivateXServer {
+ public:
+  PrivateXServer() {
+    std::array<int, 2> pipeEnds{};
+    if (pipe(pipeEnds.data()) != 0) {
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(pipeEnds[0]);
+      const std::string fd = std::to_string(pipeEnds[1]);
+      execl(XVFB_PROGRAM, XVFB_PROGRAM, "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen",
+            "0", "640x480x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string number;
+    char digit = 0;
+    while (read(pipeEnds[0], &digit, 1) == 1 && digit != '\n') {
+      number += digit;
+    }
+    close(pipeEnds[0]);
+    if (!number.empty()) {
+      display_ = ":" + number;
+    }
+  }
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+  PrivateXServer(PrivateXServer&&) = delete;
+  PrivateXServer& operator=(PrivateXServer&&) = delete;
+  ~PrivateXServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  [[nodiscard]] const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace
+
+// Listing the tests needs no display; running them needs one of their own.
+int main(int argc, char* argv[]) {
+  testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) {
+    return RUN_ALL_TESTS();
+  }
+  const PrivateXServer server;
+  if (server.Display().empty()) {
+    std::fputs("Xvfb did not start\n", stderr);
+    return 1;
+  }
+  setenv("DISPLAY", server.Display().c_str(), 1);
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  const QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
