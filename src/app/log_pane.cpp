@@ -4,10 +4,12 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QStringList>
 #include <QTextDocument>
@@ -114,6 +116,9 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent), text_(document()->to
   connect(document(), &QTextDocument::contentsChange, this, &LogPane::FollowChange);
   sliceTimer_.setInterval(0);
   connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::ApplyNextSlice);
+  connect(&reader_, &SelectionReader::Chunk, this, &LogPane::TakeReadPiece);
+  connect(&reader_, &SelectionReader::Finished, this, &LogPane::EndReading);
+  connect(&reader_, &SelectionReader::Failed, this, &LogPane::EndReading);
 }
 
 QMimeData* LogPane::createMimeDataFromSelection() const {
@@ -132,24 +137,78 @@ void LogPane::insertFromMimeData(const QMimeData* source) {
     QPlainTextEdit::insertFromMimeData(source);
     return;
   }
-  pastes_.push_back({.text = std::move(text), .cursor = cursor});
+  pastes_.push_back({.text = std::move(text), .cursor = cursor, .read = {}});
+  StartNextPaste();
+}
+
+void LogPane::PasteFrom(QClipboard::Mode mode) {
+  if (isReadOnly()) {
+    return;
+  }
+  pastes_.push_back({.text = {}, .cursor = textCursor(), .read = mode});
   StartNextPaste();
 }
 
 void LogPane::StartNextPaste() {
-  if (job_.has_value() || pastes_.empty()) {
-    return;
+  while (!job_.has_value() && !pastes_.empty()) {
+    Paste paste = std::move(pastes_.front());
+    pastes_.pop_front();
+    Job job;
+    // The view follows the paste unless the user puts the cursor elsewhere meanwhile.
+    job.followCursor = true;
+    if (paste.read.has_value()) {
+      if (reader_.Start(*paste.read)) {
+        job.reading = true;
+        job.target = paste.cursor;
+        job_ = std::move(job);
+        return;
+      }
+      // Text this program offers itself, or a platform the reader does not know.
+      const QMimeData* source = QGuiApplication::clipboard()->mimeData(*paste.read);
+      if (source == nullptr || !source->hasText()) {
+        continue;
+      }
+      paste.text = source->text();
+    }
+    const int start = paste.cursor.selectionStart();
+    job.edits.push_back({.position = start,
+                         .remove = paste.cursor.selectionEnd() - start,
+                         .insert = std::move(paste.text)});
+    StartJob(std::move(job));
   }
-  Paste paste = std::move(pastes_.front());
-  pastes_.pop_front();
-  const int start = paste.cursor.selectionStart();
-  Job job;
-  job.edits.push_back({.position = start,
-                       .remove = paste.cursor.selectionEnd() - start,
-                       .insert = std::move(paste.text)});
-  // The view follows the paste unless the user puts the cursor elsewhere meanwhile.
-  job.followCursor = true;
-  StartJob(std::move(job));
+}
+
+void LogPane::TakeReadPiece(const QString& text) {
+  Job& job = *job_;
+  QString piece = job.heldBack + text;
+  job.heldBack.clear();
+  if (piece.endsWith(u'\r')) {
+    job.heldBack = piece.back();
+    piece.chop(1);
+  }
+  if (job.target.isNull()) {
+    job.edits.push_back({.position = -1, .remove = 0, .insert = std::move(piece)});
+  } else {
+    const int start = job.target.selectionStart();
+    job.edits.push_back({.position = start,
+                         .remove = job.target.selectionEnd() - start,
+                         .insert = std::move(piece)});
+    job.target = {};
+  }
+  if (!sliceTimer_.isActive()) {
+    sliceTimer_.start();
+  }
+}
+
+void LogPane::EndReading() {
+  Job& job = *job_;
+  if (!job.heldBack.isEmpty()) {
+    TakeReadPiece({});
+  }
+  job.reading = false;
+  if (!sliceTimer_.isActive()) {
+    sliceTimer_.start();
+  }
 }
 
 void LogPane::Undo() {
@@ -200,13 +259,19 @@ void LogPane::StartJob(Job job) {
 
 void LogPane::ApplyNextSlice() {
   Job& job = *job_;
-  const bool follow =
-      job.followCursor && !job.edits.empty() &&
-      textCursor().position() == (job.inserted == 0 ? job.edits.front().position : job.at);
+  const auto front = [&job]() -> Edit& {
+    Edit& edit = job.edits.front();
+    if (edit.position < 0) {
+      edit.position = job.end;
+    }
+    return edit;
+  };
+  const bool follow = job.followCursor && !job.edits.empty() &&
+                      textCursor().position() == (job.inserted == 0 ? front().position : job.at);
   qsizetype budget = kSliceUnits;
   applying_ = true;
   while (budget > 0 && !job.edits.empty()) {
-    Edit& edit = job.edits.front();
+    Edit& edit = front();
     QTextCursor cursor(document());
     if (edit.remove > 0) {
       qsizetype count = std::min(edit.remove, budget);
@@ -245,10 +310,10 @@ void LogPane::ApplyNextSlice() {
   if (follow) {
     ensureCursorVisible();
   }
-  if (job.edits.empty()) {
-    FinishJob();
-  } else {
+  if (!job.edits.empty()) {
     sliceTimer_.start();
+  } else if (!job.reading) {
+    FinishJob();
   }
 }
 
@@ -413,7 +478,17 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  typing_ = !event->matches(QKeySequence::Paste) && !event->matches(QKeySequence::Cut);
+  if (event->matches(QKeySequence::Paste)) {
+    // Shift+Ctrl+Insert pastes the selection, as in Qt's own text edit.
+    const bool selection =
+        QGuiApplication::clipboard()->supportsSelection() &&
+        event->keyCombination() ==
+            QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Insert);
+    PasteFrom(selection ? QClipboard::Selection : QClipboard::Clipboard);
+    event->accept();
+    return;
+  }
+  typing_ = !event->matches(QKeySequence::Cut);
   QPlainTextEdit::keyPressEvent(event);
   typing_ = false;
 }
@@ -450,6 +525,8 @@ void LogPane::contextMenuEvent(QContextMenuEvent* event) {
       take(CanUndo(), [this] { Undo(); });
     } else if (name == QLatin1String("edit-redo")) {
       take(CanRedo(), [this] { Redo(); });
+    } else if (name == QLatin1String("edit-paste")) {
+      take(action->isEnabled(), [this] { PasteFrom(QClipboard::Clipboard); });
     } else if (large && name == QLatin1String("edit-cut")) {
       take(true, [this] {
         copy();
@@ -469,6 +546,18 @@ void LogPane::dragEnterEvent(QDragEnterEvent* event) {
 
 void LogPane::dragMoveEvent(QDragMoveEvent* event) {
   Busy() ? event->ignore() : QPlainTextEdit::dragMoveEvent(event);
+}
+
+// The middle button pastes the selection where it is let go, as in Qt's own text edit.
+void LogPane::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::MiddleButton || isReadOnly() ||
+      !QGuiApplication::clipboard()->supportsSelection()) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    return;
+  }
+  event->accept();
+  setTextCursor(cursorForPosition(event->position().toPoint()));
+  PasteFrom(QClipboard::Selection);
 }
 
 void LogPane::dropEvent(QDropEvent* event) {

@@ -7,7 +7,9 @@
 //   for it. The snapshot shares the pane's plain text, kept beside the document as it changes.
 // - Large edits go in slice by slice, one per turn of the event loop: a paste, deleting a large
 //   selection (Delete, Backspace, Cut, or typing over it), and undoing or redoing either. What the
-//   user types or pastes meanwhile waits for it and then follows in order.
+//   user types or pastes meanwhile waits for it and then follows in order. A paste from another
+//   program (keys, the middle button, the menu) is read on X11 a piece per turn as well, and goes
+//   in as it comes.
 // - The pane keeps its own history of undo, since the document undoes a step in one go: a step
 //   holds each change's removed and added text, and a large one is applied back slice by slice.
 //   Typing in a row is one step, as is each paste, deletion, appended line or other edit. Undo and
@@ -17,6 +19,7 @@
 //   it, and the horizontal scroll bar spans the widest line.
 #pragma once
 
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextCursor>
@@ -25,6 +28,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "selection_reader.h"
 
 class LogPane final : public QPlainTextEdit {
   Q_OBJECT
@@ -55,6 +60,7 @@ class LogPane final : public QPlainTextEdit {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   // One change of the document: at `position`, `removed` gave way to `added`.
@@ -71,6 +77,7 @@ class LogPane final : public QPlainTextEdit {
   };
   // A replacement the pane makes itself: `remove` units at `position` give way to `insert`.
   struct Edit {
+    // A position below 0 is where the edit before it ended.
     int position = 0;
     qsizetype remove = 0;
     QString insert;
@@ -96,11 +103,18 @@ class LogPane final : public QPlainTextEdit {
     bool joinNextKey = false;
     // The view follows the edit while the cursor stays at it.
     bool followCursor = false;
+    // The text is still being read from another program: its pieces come as edits. The first
+    // replaces the selection at `target`; a CR that may be the first half of a CR LF waits.
+    bool reading = false;
+    QTextCursor target;
+    QString heldBack;
   };
   struct Paste {
     QString text;
     // Where it goes; it follows edits before it, and its selection is replaced by the text.
     QTextCursor cursor;
+    // The text is to be read from this clipboard when the paste's turn comes.
+    std::optional<QClipboard::Mode> read;
   };
 
   void FollowChange(int position, int charsRemoved, int charsAdded);
@@ -109,6 +123,9 @@ class LogPane final : public QPlainTextEdit {
   void ApplyNextSlice();
   void FinishJob();
   void StartNextPaste();
+  void PasteFrom(QClipboard::Mode mode);
+  void TakeReadPiece(const QString& text);
+  void EndReading();
   void ReplayDeferred();
   // Removes a large selection slice by slice for a key that edits; false when Qt's own handling
   // is quick enough or the key does not edit. A key that types is handled after the removal.
@@ -133,4 +150,5 @@ class LogPane final : public QPlainTextEdit {
   // removal.
   bool joinNext_ = false;
   QTimer sliceTimer_;
+  SelectionReader reader_;
 };

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "log_pane.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -405,6 +407,39 @@ TEST_F(XclipReadTest, FiveMegabytesArriveExactly) {
   EXPECT_EQ(received.finished, 1);
   EXPECT_TRUE(received.text == text) << received.text.size() << " of " << text.size();
   EXPECT_GE(received.chunkSizes.size(), 5u * 1024 * 1024 / SelectionReader::kPieceBytes);
+  xclip.kill();
+  xclip.waitForFinished();
+}
+
+// The log pane reads a paste from another program a piece per turn, and it undoes whole.
+TEST_F(XclipReadTest, ThePanePastesAnotherProgramsTextAsItIsRead) {
+  const QString text = MixedText(2 * 1024 * 1024) + QStringLiteral("CR LF\r\nlast");
+  QProcess xclip;
+  xclip.start(QStringLiteral(XCLIP_PROGRAM),
+              {QStringLiteral("-quiet"), QStringLiteral("-i"), QStringLiteral("-selection"),
+               QStringLiteral("clipboard")});
+  ASSERT_TRUE(xclip.waitForStarted());
+  xclip.write(text.toUtf8());
+  xclip.closeWriteChannel();
+  ASSERT_TRUE(QTest::qWaitFor([] { return ClipboardOwned(); }, 10000));
+
+  LogPane pane;
+  pane.setPlainText(QStringLiteral("before\n"));
+  pane.moveCursor(QTextCursor::End);
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(pane.Busy());
+  EXPECT_LT(pane.toPlainText().size(), text.size() / 2);
+  QTest::keyClicks(&pane, QStringLiteral("!"));
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 30000));
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  EXPECT_TRUE(pane.toPlainText() == QStringLiteral("before\n") + shown + QStringLiteral("!"))
+      << pane.toPlainText().size() << " of " << shown.size() + 8;
+
+  pane.Undo();
+  pane.Undo();
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 30000));
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("before\n"));
   xclip.kill();
   xclip.waitForFinished();
 }

@@ -79,7 +79,7 @@ TEST_F(LogPaneTest, ALargePasteArrivesWholeInOrderAndUndoesInOneStep) {
   const QString large = LargeText();
   QApplication::clipboard()->setText(large);
 
-  pane.paste();
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
   // It goes in slice by slice; keys typed meanwhile wait and follow it, where the cursor is.
   ASSERT_TRUE(pane.Busy());
   EXPECT_LT(pane.toPlainText().size(), before.size() + large.size() / 2);
