@@ -23,36 +23,10 @@ const QString& PlainTextFormat() {
   return format;
 }
 
-// A selection as it stood when it was made: a shared copy of the pane's text and the span within
-// it. The text is cut out, and turned into bytes by Qt, only when someone reads it.
-class TextSnapshot final : public QMimeData {
- public:
-  TextSnapshot(QString text, qsizetype from, qsizetype to)
-      : text_(std::move(text)),
-        from_(std::clamp<qsizetype>(from, 0, text_.size())),
-        to_(std::clamp<qsizetype>(to, from_, text_.size())) {}
-
-  [[nodiscard]] QStringList formats() const override { return {PlainTextFormat()}; }
-  [[nodiscard]] bool hasFormat(const QString& mimeType) const override {
-    return mimeType == PlainTextFormat();
-  }
-
- protected:
-  [[nodiscard]] QVariant retrieveData(const QString& mimeType, QMetaType /*type*/) const override {
-    if (mimeType != PlainTextFormat()) {
-      return {};
-    }
-    if (from_ == 0 && to_ == text_.size()) {
-      return text_;
-    }
-    return text_.sliced(from_, to_ - from_);
-  }
-
- private:
-  QString text_;
-  qsizetype from_;
-  qsizetype to_;
-};
+// The units of a string, without a copy.
+std::u16string_view Utf16(const QString& text) {
+  return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
+}
 
 // The document's own separators and spaces as toPlainText() gives them, one character for one.
 void MakePlain(QString& text) {
@@ -75,11 +49,40 @@ void MakePlain(QString& text) {
 
 }  // namespace
 
-LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent), text_(toPlainText()) {
+TextSnapshot::TextSnapshot(PieceText text, qsizetype from, qsizetype to)
+    : text_(std::move(text)),
+      from_(std::clamp<qsizetype>(from, 0, static_cast<qsizetype>(text_.size()))),
+      to_(std::clamp<qsizetype>(to, from_, static_cast<qsizetype>(text_.size()))) {}
+
+QStringList TextSnapshot::formats() const {
+  return {PlainTextFormat()};
+}
+
+bool TextSnapshot::hasFormat(const QString& mimeType) const {
+  return mimeType == PlainTextFormat();
+}
+
+QVariant TextSnapshot::retrieveData(const QString& mimeType, QMetaType /*type*/) const {
+  if (mimeType != PlainTextFormat()) {
+    return {};
+  }
+  QString text;
+  text.reserve(to_ - from_);
+  text_.ForEachPiece(static_cast<std::size_t>(from_), static_cast<std::size_t>(to_ - from_),
+                     [&text](std::u16string_view piece) { text.append(QStringView(piece)); });
+  return text;
+}
+
+LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
+  text_.Append(Utf16(toPlainText()));
   setLineWrapMode(NoWrap);
   connect(document(), &QTextDocument::contentsChange, this, &LogPane::FollowChange);
   sliceTimer_.setInterval(0);
   connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::InsertNextSlice);
+}
+
+const TextSnapshot* LogPane::OwnSnapshot(const QMimeData* source) {
+  return qobject_cast<const TextSnapshot*>(source);
 }
 
 QMimeData* LogPane::createMimeDataFromSelection() const {
@@ -156,12 +159,13 @@ void LogPane::FollowChange(int position, int charsRemoved, int charsAdded) {
   const qsizetype length = document()->characterCount() - 1;
   // A change is sometimes reported as reaching the separator after the last line, which is not
   // text; what lies beyond the end, before or after the change, is left out.
+  const auto size = static_cast<qsizetype>(text_.size());
   const qsizetype removed =
-      std::min<qsizetype>(charsRemoved, std::max<qsizetype>(0, text_.size() - position));
+      std::min<qsizetype>(charsRemoved, std::max<qsizetype>(0, size - position));
   const qsizetype added =
       std::min<qsizetype>(charsAdded, std::max<qsizetype>(0, length - position));
-  if (position > text_.size() || text_.size() - removed + added != length) {
-    text_ = toPlainText();
+  if (position > size || size - removed + added != length) {
+    text_.Replace(0, text_.size(), Utf16(toPlainText()));
     return;
   }
   QTextCursor span(document());
@@ -169,7 +173,8 @@ void LogPane::FollowChange(int position, int charsRemoved, int charsAdded) {
   span.setPosition(position + static_cast<int>(added), QTextCursor::KeepAnchor);
   QString piece = span.selectedText();
   MakePlain(piece);
-  text_.replace(position, removed, piece);
+  text_.Replace(static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
+                Utf16(piece));
 }
 
 void LogPane::resizeEvent(QResizeEvent* event) {

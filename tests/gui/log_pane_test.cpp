@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -12,6 +13,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -147,6 +149,33 @@ TEST_F(LogPaneTest, ACopyKeepsTheTextAsItWasWhenCopied) {
   pane.paste();
   WaitForPaste();
   EXPECT_EQ(pane.toPlainText(), copied);
+}
+
+// The pane's own copy is known as such, and its pieces and span read what was copied, as its
+// text does, after typing inside the span.
+TEST_F(LogPaneTest, APasteCanReadThePanesOwnCopyInPieces) {
+  Paste(LargeText());
+  const QString text = pane.toPlainText();
+  const int from = 17;
+  const auto to = static_cast<int>(text.size() - 40);
+  MoveCursor(to, from);
+  pane.copy();
+  MoveCursor(from + 100);
+  QTest::keyClicks(&pane, QStringLiteral("typed"));
+
+  const QString copied = text.mid(from, to - from);
+  EXPECT_EQ(QApplication::clipboard()->text(), copied);
+  const TextSnapshot* snapshot = LogPane::OwnSnapshot(QApplication::clipboard()->mimeData());
+  ASSERT_NE(snapshot, nullptr);
+  EXPECT_EQ(snapshot->From(), from);
+  EXPECT_EQ(snapshot->To(), to);
+  const std::u16string pieces =
+      snapshot->Text().Mid(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  EXPECT_EQ(QStringView(pieces), copied);
+
+  QMimeData other;
+  other.setText(copied);
+  EXPECT_EQ(LogPane::OwnSnapshot(&other), nullptr);
 }
 
 // The horizontal scroll bar spans the widest line and no more.
