@@ -146,7 +146,7 @@ TEST(PieceTextTest, ACopySharesThePiecesAndKeepsItsText) {
   PieceText original;
   const std::u16string before = Letters(10 * PieceText::kPieceUnits);
   original.Append(before);
-  const PieceText copy = original;  // NOLINT(performance-unnecessary-copy-initialization)
+  const PieceText copy = original;
   const std::vector<std::u16string_view> shared = Pieces(original);
   ASSERT_EQ(shared.size(), 10U);
   const std::vector<std::u16string_view> copied = Pieces(copy);

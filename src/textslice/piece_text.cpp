@@ -1,6 +1,8 @@
 #include "piece_text.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 PieceText::PieceText(std::size_t pieceUnits)
     // Below 4 units, two even cuts of a text that just outgrew one piece could fit in one.

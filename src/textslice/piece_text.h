@@ -16,7 +16,7 @@ class PieceText {
   // below the C library's threshold for mapping fresh pages (128 KiB), so pieces reuse the memory
   // that earlier ones freed; a 5 MB log is a few hundred of them, so the index that every change
   // renews stays a few kilobytes; and one is one slice of a paste.
-  static constexpr std::size_t kPieceUnits = 16 * 1024;
+  static constexpr std::size_t kPieceUnits = std::size_t{16} * 1024;
 
   // Pieces hold at most `pieceUnits` units (at least 4; smaller sizes are for tests).
   explicit PieceText(std::size_t pieceUnits = kPieceUnits);
