@@ -47,34 +47,6 @@ QString MakePlain(QString text) {
   return text;
 }
 
-// A selection as it stood when it was made: a shared copy of the pane's text and the span within
-// it. The text is cut out, and turned into bytes by Qt, only when someone reads it.
-class TextSnapshot final : public QMimeData {
- public:
-  TextSnapshot(QString text, qsizetype from, qsizetype to)
-      : text_(std::move(text)),
-        from_(std::clamp<qsizetype>(from, 0, text_.size())),
-        to_(std::clamp<qsizetype>(to, from_, text_.size())) {}
-
-  [[nodiscard]] QStringList formats() const override { return {PlainTextFormat()}; }
-  [[nodiscard]] bool hasFormat(const QString& mimeType) const override {
-    return mimeType == PlainTextFormat();
-  }
-
- protected:
-  [[nodiscard]] QVariant retrieveData(const QString& mimeType, QMetaType /*type*/) const override {
-    if (mimeType != PlainTextFormat()) {
-      return {};
-    }
-    return MakePlain(text_.sliced(from_, to_ - from_));
-  }
-
- private:
-  QString text_;
-  qsizetype from_;
-  qsizetype to_;
-};
-
 // A key that puts text in, as Qt's text edit takes it: what it does to a selection is to
 // replace it.
 bool TypesText(const QKeyEvent& event) {
@@ -107,9 +79,43 @@ bool RemovesSelection(const QKeyEvent& event) {
           (event.modifiers() & ~(Qt::ShiftModifier | Qt::GroupSwitchModifier)) == 0);
 }
 
+// The units of a string, without a copy.
+std::u16string_view Utf16(const QString& text) {
+  return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
+}
+
+QString ToQString(std::u16string_view units) {
+  return QStringView(units.data(), static_cast<qsizetype>(units.size())).toString();
+}
+
 }  // namespace
 
-LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent), text_(document()->toRawText()) {
+TextSnapshot::TextSnapshot(PieceText text, qsizetype from, qsizetype to)
+    : text_(std::move(text)),
+      from_(std::clamp<qsizetype>(from, 0, static_cast<qsizetype>(text_.size()))),
+      to_(std::clamp<qsizetype>(to, from_, static_cast<qsizetype>(text_.size()))) {}
+
+QStringList TextSnapshot::formats() const {
+  return {PlainTextFormat()};
+}
+
+bool TextSnapshot::hasFormat(const QString& mimeType) const {
+  return mimeType == PlainTextFormat();
+}
+
+QVariant TextSnapshot::retrieveData(const QString& mimeType, QMetaType /*type*/) const {
+  if (mimeType != PlainTextFormat()) {
+    return {};
+  }
+  QString text;
+  text.reserve(to_ - from_);
+  text_.ForEachPiece(static_cast<std::size_t>(from_), static_cast<std::size_t>(to_ - from_),
+                     [&text](std::u16string_view piece) { text.append(QStringView(piece)); });
+  return MakePlain(std::move(text));
+}
+
+LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
+  text_.Append(Utf16(document()->toRawText()));
   setLineWrapMode(NoWrap);
   // The pane keeps its own history, which it can apply back slice by slice.
   document()->setUndoRedoEnabled(false);
@@ -119,6 +125,10 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent), text_(document()->to
   connect(&reader_, &SelectionReader::Chunk, this, &LogPane::TakeReadPiece);
   connect(&reader_, &SelectionReader::Finished, this, &LogPane::EndReading);
   connect(&reader_, &SelectionReader::Failed, this, &LogPane::EndReading);
+}
+
+const TextSnapshot* LogPane::OwnSnapshot(const QMimeData* source) {
+  return qobject_cast<const TextSnapshot*>(source);
 }
 
 QMimeData* LogPane::createMimeDataFromSelection() const {
@@ -131,21 +141,35 @@ void LogPane::insertFromMimeData(const QMimeData* source) {
     QPlainTextEdit::insertFromMimeData(source);
     return;
   }
-  QString text = source->text();
   const QTextCursor cursor = textCursor();
-  if (!Busy() && text.size() + cursor.selectionEnd() - cursor.selectionStart() <= kSliceUnits) {
+  Paste paste{.text = {}, .pieces = PieceText(), .cursor = cursor, .read = {}};
+  TakeText(*source, paste);
+  const qsizetype size = paste.text.size() + static_cast<qsizetype>(paste.pieces.size());
+  if (!Busy() && size + cursor.selectionEnd() - cursor.selectionStart() <= kSliceUnits) {
     QPlainTextEdit::insertFromMimeData(source);
     return;
   }
-  pastes_.push_back({.text = std::move(text), .cursor = cursor, .read = {}});
+  pastes_.push_back(std::move(paste));
   StartNextPaste();
+}
+
+void LogPane::TakeText(const QMimeData& source, Paste& paste) {
+  if (const TextSnapshot* own = OwnSnapshot(&source)) {
+    // The pane's own copy: its pieces, cut to the span, with nothing copied but the ends.
+    paste.pieces = own->Text();
+    paste.pieces.Replace(static_cast<std::size_t>(own->To()),
+                         paste.pieces.size() - static_cast<std::size_t>(own->To()), {});
+    paste.pieces.Replace(0, static_cast<std::size_t>(own->From()), {});
+  } else {
+    paste.text = source.text();
+  }
 }
 
 void LogPane::PasteFrom(QClipboard::Mode mode) {
   if (isReadOnly()) {
     return;
   }
-  pastes_.push_back({.text = {}, .cursor = textCursor(), .read = mode});
+  pastes_.push_back({.text = {}, .pieces = PieceText(), .cursor = textCursor(), .read = mode});
   StartNextPaste();
 }
 
@@ -168,12 +192,13 @@ void LogPane::StartNextPaste() {
       if (source == nullptr || !source->hasText()) {
         continue;
       }
-      paste.text = source->text();
+      TakeText(*source, paste);
     }
     const int start = paste.cursor.selectionStart();
     job.edits.push_back({.position = start,
                          .remove = paste.cursor.selectionEnd() - start,
-                         .insert = std::move(paste.text)});
+                         .insert = std::move(paste.text),
+                         .pieces = std::move(paste.pieces)});
     StartJob(std::move(job));
   }
 }
@@ -187,12 +212,14 @@ void LogPane::TakeReadPiece(const QString& text) {
     piece.chop(1);
   }
   if (job.target.isNull()) {
-    job.edits.push_back({.position = -1, .remove = 0, .insert = std::move(piece)});
+    job.edits.push_back(
+        {.position = -1, .remove = 0, .insert = std::move(piece), .pieces = PieceText()});
   } else {
     const int start = job.target.selectionStart();
     job.edits.push_back({.position = start,
                          .remove = job.target.selectionEnd() - start,
-                         .insert = std::move(piece)});
+                         .insert = std::move(piece),
+                         .pieces = PieceText()});
     job.target = {};
   }
   if (!sliceTimer_.isActive()) {
@@ -220,8 +247,10 @@ void LogPane::Undo() {
   job.step = std::move(undo_.back());
   undo_.pop_back();
   for (auto change = job.step.changes.rbegin(); change != job.step.changes.rend(); ++change) {
-    job.edits.push_back(
-        {.position = change->position, .remove = change->added.size(), .insert = change->removed});
+    job.edits.push_back({.position = change->position,
+                         .remove = change->added.size(),
+                         .insert = change->removed,
+                         .pieces = PieceText()});
   }
   StartJob(std::move(job));
 }
@@ -235,8 +264,10 @@ void LogPane::Redo() {
   job.step = std::move(redo_.back());
   redo_.pop_back();
   for (const Change& change : job.step.changes) {
-    job.edits.push_back(
-        {.position = change.position, .remove = change.removed.size(), .insert = change.added});
+    job.edits.push_back({.position = change.position,
+                         .remove = change.removed.size(),
+                         .insert = change.added,
+                         .pieces = PieceText()});
   }
   StartJob(std::move(job));
 }
@@ -247,7 +278,8 @@ void LogPane::RemoveSelectionInSlices(bool joinNextKey) {
   job.joinNextKey = joinNextKey;
   job.edits.push_back({.position = cursor.selectionStart(),
                        .remove = cursor.selectionEnd() - cursor.selectionStart(),
-                       .insert = {}});
+                       .insert = {},
+                       .pieces = PieceText()});
   StartJob(std::move(job));
 }
 
@@ -276,7 +308,9 @@ void LogPane::ApplyNextSlice() {
     if (edit.remove > 0) {
       qsizetype count = std::min(edit.remove, budget);
       // Never between the halves of a surrogate pair.
-      if (count < edit.remove && text_.at(edit.position + count - 1).isHighSurrogate()) {
+      if (count < edit.remove &&
+          QChar::isHighSurrogate(
+              text_.Mid(static_cast<std::size_t>(edit.position + count - 1), 1).front())) {
         count += count > 1 ? -1 : 1;
       }
       cursor.setPosition(edit.position);
@@ -289,17 +323,25 @@ void LogPane::ApplyNextSlice() {
     if (job.inserted == 0) {
       job.at = edit.position;
     }
-    if (job.inserted < edit.insert.size()) {
-      const std::u16string_view text(QStringView(edit.insert).utf16(),
-                                     static_cast<std::size_t>(edit.insert.size()));
-      const auto end = static_cast<qsizetype>(NextSliceEnd(
-          text, static_cast<std::size_t>(job.inserted), static_cast<std::size_t>(budget)));
+    const auto total =
+        edit.insert.isEmpty() ? static_cast<qsizetype>(edit.pieces.size()) : edit.insert.size();
+    if (job.inserted < total) {
+      // What may go in this turn, and one unit more to tell whether a cut splits anything.
+      const auto reach = static_cast<std::size_t>(std::min(budget + 1, total - job.inserted));
+      const std::u16string fromPieces =
+          edit.insert.isEmpty() ? edit.pieces.Mid(static_cast<std::size_t>(job.inserted), reach)
+                                : std::u16string();
+      const std::u16string_view window =
+          edit.insert.isEmpty()
+              ? std::u16string_view(fromPieces)
+              : Utf16(edit.insert).substr(static_cast<std::size_t>(job.inserted), reach);
+      const std::size_t end = NextSliceEnd(window, 0, static_cast<std::size_t>(budget));
       // A CR LF becomes one line break, so the text's length is not the document's.
       cursor.setPosition(job.at);
-      cursor.insertText(edit.insert.sliced(job.inserted, end - job.inserted));
+      cursor.insertText(ToQString(window.substr(0, end)));
       job.at = cursor.position();
-      budget -= end - job.inserted;
-      job.inserted = end;
+      budget -= static_cast<qsizetype>(end);
+      job.inserted += static_cast<qsizetype>(end);
       continue;
     }
     job.end = job.at;
@@ -362,13 +404,14 @@ void LogPane::FollowChange(int position, int charsRemoved, int charsAdded) {
   const qsizetype length = document()->characterCount() - 1;
   // A change is sometimes reported as reaching the separator after the last line, which is not
   // text; what lies beyond the end, before or after the change, is left out.
+  const auto size = static_cast<qsizetype>(text_.size());
   const qsizetype removed =
-      std::min<qsizetype>(charsRemoved, std::max<qsizetype>(0, text_.size() - position));
+      std::min<qsizetype>(charsRemoved, std::max<qsizetype>(0, size - position));
   const qsizetype added =
       std::min<qsizetype>(charsAdded, std::max<qsizetype>(0, length - position));
-  if (position > text_.size() || text_.size() - removed + added != length) {
+  if (position > size || size - removed + added != length) {
     // What changed cannot be told, so nothing before it can be undone exactly any more.
-    text_ = document()->toRawText();
+    text_.Replace(0, text_.size(), Utf16(document()->toRawText()));
     undo_.clear();
     redo_.clear();
     if (job_.has_value()) {
@@ -380,9 +423,11 @@ void LogPane::FollowChange(int position, int charsRemoved, int charsAdded) {
   span.setPosition(position);
   span.setPosition(position + static_cast<int>(added), QTextCursor::KeepAnchor);
   Change change{.position = position,
-                .removed = text_.sliced(position, removed),
+                .removed = ToQString(text_.Mid(static_cast<std::size_t>(position),
+                                               static_cast<std::size_t>(removed))),
                 .added = span.selectedText()};
-  text_.replace(position, removed, change.added);
+  text_.Replace(static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
+                Utf16(change.added));
   if (!change.removed.isEmpty() || !change.added.isEmpty()) {
     Record(std::move(change));
   }

@@ -4,7 +4,9 @@
 //
 // - A selection, copied or only made (on X11 every selection becomes the PRIMARY selection), is
 //   handed over as a snapshot of the pane's text that turns into bytes only when a program asks
-//   for it. The snapshot shares the pane's plain text, kept beside the document as it changes.
+//   for it. The snapshot shares the pieces of the pane's text, kept beside the document as it
+//   changes; a change copies only the pieces it touches, whatever snapshot shares them. A paste
+//   of the pane's own copy reads the pieces.
 // - Large edits go in slice by slice, one per turn of the event loop: a paste, deleting a large
 //   selection (Delete, Backspace, Cut, or typing over it), and undoing or redoing either. What the
 //   user types or pastes meanwhile waits for it and then follows in order. A paste from another
@@ -20,8 +22,10 @@
 #pragma once
 
 #include <QClipboard>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTimer>
 #include <deque>
@@ -29,7 +33,33 @@
 #include <optional>
 #include <vector>
 
+#include "piece_text.h"
 #include "selection_reader.h"
+
+// A selection as it stood when it was made: a copy of the pane's text, which shares its pieces,
+// and the span within it. It turns into a string, and into bytes by Qt, only when someone reads it;
+// a paste of the pane's own copy reads the pieces instead (LogPane::OwnSnapshot).
+class TextSnapshot final : public QMimeData {
+  Q_OBJECT
+
+ public:
+  TextSnapshot(PieceText text, qsizetype from, qsizetype to);
+
+  [[nodiscard]] const PieceText& Text() const { return text_; }
+  [[nodiscard]] qsizetype From() const { return from_; }
+  [[nodiscard]] qsizetype To() const { return to_; }
+
+  [[nodiscard]] QStringList formats() const override;
+  [[nodiscard]] bool hasFormat(const QString& mimeType) const override;
+
+ protected:
+  [[nodiscard]] QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+ private:
+  PieceText text_;
+  qsizetype from_;
+  qsizetype to_;
+};
 
 class LogPane final : public QPlainTextEdit {
   Q_OBJECT
@@ -49,6 +79,9 @@ class LogPane final : public QPlainTextEdit {
   // Take back, or put back, the last step; nothing while an edit is going in.
   void Undo();
   void Redo();
+
+  // The selection of a log pane in this program that `source` is, or null when it is other data.
+  [[nodiscard]] static const TextSnapshot* OwnSnapshot(const QMimeData* source);
 
  protected:
   [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
@@ -75,12 +108,14 @@ class LogPane final : public QPlainTextEdit {
     // Typing that the next typed character may join.
     bool typing = false;
   };
-  // A replacement the pane makes itself: `remove` units at `position` give way to `insert`.
+  // A replacement the pane makes itself: `remove` units at `position` give way to `insert`, or,
+  // when that is empty, to `pieces` (a copy of the pane's own text).
   struct Edit {
     // A position below 0 is where the edit before it ended.
     int position = 0;
     qsizetype remove = 0;
     QString insert;
+    PieceText pieces;
   };
   enum class JobKind { kEdit, kUndo, kRedo };
   // Edits under way, slice by slice, and what they amount to.
@@ -111,6 +146,7 @@ class LogPane final : public QPlainTextEdit {
   };
   struct Paste {
     QString text;
+    PieceText pieces;
     // Where it goes; it follows edits before it, and its selection is replaced by the text.
     QTextCursor cursor;
     // The text is to be read from this clipboard when the paste's turn comes.
@@ -124,6 +160,8 @@ class LogPane final : public QPlainTextEdit {
   void FinishJob();
   void StartNextPaste();
   void PasteFrom(QClipboard::Mode mode);
+  // The text of `source` into `paste`: the pieces of the pane's own copy, or the text.
+  static void TakeText(const QMimeData& source, Paste& paste);
   void TakeReadPiece(const QString& text);
   void EndReading();
   void ReplayDeferred();
@@ -134,9 +172,10 @@ class LogPane final : public QPlainTextEdit {
   // Keeps a copy of the event to replay after the edit under way; false when none is.
   bool DeferredWhileBusy(const QEvent& event);
 
-  // The document's text as toPlainText() gives it, kept up to date change by change, so that a
-  // selection's snapshot is a shared copy rather than a walk over the document.
-  QString text_;
+  // The document's text as QTextDocument::toRawText() gives it, kept up to date change by change,
+  // so that a selection's snapshot is a shared copy rather than a walk over the document, and a
+  // change's removed text is known.
+  PieceText text_;
   std::vector<Step> undo_;
   std::vector<Step> redo_;
   std::optional<Job> job_;

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -14,6 +15,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -280,6 +282,42 @@ TEST_F(LogPaneTest, ACopyKeepsTheTextAsItWasWhenCopied) {
   pane.paste();
   WaitForPaste();
   EXPECT_EQ(pane.toPlainText(), copied);
+}
+
+// The pane's own copy is known as such, and its pieces and span read what was copied, as its
+// text does, after typing inside the span.
+TEST_F(LogPaneTest, APasteCanReadThePanesOwnCopyInPieces) {
+  Paste(LargeText());
+  const QString text = pane.toPlainText();
+  const int from = 17;
+  const auto to = static_cast<int>(text.size() - 40);
+  MoveCursor(to, from);
+  pane.copy();
+  MoveCursor(from + 100);
+  QTest::keyClicks(&pane, QStringLiteral("typed"));
+
+  const QString copied = text.mid(from, to - from);
+  EXPECT_EQ(QApplication::clipboard()->text(), copied);
+  const TextSnapshot* snapshot = LogPane::OwnSnapshot(QApplication::clipboard()->mimeData());
+  ASSERT_NE(snapshot, nullptr);
+  EXPECT_EQ(snapshot->From(), from);
+  EXPECT_EQ(snapshot->To(), to);
+  const std::u16string pieces =
+      snapshot->Text().Mid(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  // The pieces hold the document's own line breaks.
+  EXPECT_EQ(QStringView(pieces).toString().replace(QChar::ParagraphSeparator, u'\n'), copied);
+
+  // A paste of it reads the pieces, and brings what was copied.
+  const QString typed = pane.toPlainText();
+  pane.moveCursor(QTextCursor::End);
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(pane.Busy());
+  WaitForPaste();
+  EXPECT_EQ(pane.toPlainText(), typed + copied);
+
+  QMimeData other;
+  other.setText(copied);
+  EXPECT_EQ(LogPane::OwnSnapshot(&other), nullptr);
 }
 
 // The horizontal scroll bar spans the widest line and no more.
