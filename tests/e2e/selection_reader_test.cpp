@@ -88,7 +88,10 @@ class TestOwner {
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_set_selection_owner(connection_, window_, selection_, XCB_CURRENT_TIME);
-    xcb_flush(connection_);
+    // A round trip: the server has made this window the owner before the reader asks, which a
+    // busy server need not otherwise do for requests on two connections.
+    std::free(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, selection_), nullptr));
     thread_ = std::thread([this] { Serve(); });
   }
   TestOwner(const TestOwner&) = delete;
