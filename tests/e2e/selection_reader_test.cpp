@@ -394,37 +394,44 @@ TEST_F(SelectionReaderTest, ACancelledTransferSaysNothingMoreAndAStartReadsAfres
 class XclipReadTest : public SelectionReaderTest {
  protected:
   XclipReadTest() : SelectionReaderTest(SelectionReader::kDefaultTimeout) {}
+  ~XclipReadTest() override {
+    xclip.kill();
+    xclip.waitForFinished();
+  }
+  XclipReadTest(const XclipReadTest&) = delete;
+  XclipReadTest& operator=(const XclipReadTest&) = delete;
+  XclipReadTest(XclipReadTest&&) = delete;
+  XclipReadTest& operator=(XclipReadTest&&) = delete;
+
+  // xclip offers `text` as the clipboard, and owns it once this returns true.
+  bool Offer(const QString& text) {
+    xclip.start(QStringLiteral(XCLIP_PROGRAM),
+                {QStringLiteral("-quiet"), QStringLiteral("-i"), QStringLiteral("-selection"),
+                 QStringLiteral("clipboard")});
+    if (!xclip.waitForStarted()) {
+      return false;
+    }
+    xclip.write(text.toUtf8());
+    xclip.closeWriteChannel();
+    return QTest::qWaitFor([] { return ClipboardOwned(); }, 10000);
+  }
+
+  QProcess xclip;
 };
 
 TEST_F(XclipReadTest, FiveMegabytesArriveExactly) {
   const QString text = MixedText(5 * 1024 * 1024);
-  QProcess xclip;
-  xclip.start(QStringLiteral(XCLIP_PROGRAM),
-              {QStringLiteral("-quiet"), QStringLiteral("-i"), QStringLiteral("-selection"),
-               QStringLiteral("clipboard")});
-  ASSERT_TRUE(xclip.waitForStarted());
-  xclip.write(text.toUtf8());
-  xclip.closeWriteChannel();
-  ASSERT_TRUE(QTest::qWaitFor([] { return ClipboardOwned(); }, 10000));
+  ASSERT_TRUE(Offer(text));
   Read(QClipboard::Clipboard);
   EXPECT_EQ(received.finished, 1);
   EXPECT_TRUE(received.text == text) << received.text.size() << " of " << text.size();
   EXPECT_GE(received.chunkSizes.size(), 5u * 1024 * 1024 / SelectionReader::kPieceBytes);
-  xclip.kill();
-  xclip.waitForFinished();
 }
 
 // The log pane reads a paste from another program a piece per turn, and it undoes whole.
 TEST_F(XclipReadTest, ThePanePastesAnotherProgramsTextAsItIsRead) {
   const QString text = MixedText(2 * 1024 * 1024) + QStringLiteral("CR LF\r\nlast");
-  QProcess xclip;
-  xclip.start(QStringLiteral(XCLIP_PROGRAM),
-              {QStringLiteral("-quiet"), QStringLiteral("-i"), QStringLiteral("-selection"),
-               QStringLiteral("clipboard")});
-  ASSERT_TRUE(xclip.waitForStarted());
-  xclip.write(text.toUtf8());
-  xclip.closeWriteChannel();
-  ASSERT_TRUE(QTest::qWaitFor([] { return ClipboardOwned(); }, 10000));
+  ASSERT_TRUE(Offer(text));
 
   LogPane pane;
   pane.setPlainText(QStringLiteral("before\n"));
@@ -443,8 +450,6 @@ TEST_F(XclipReadTest, ThePanePastesAnotherProgramsTextAsItIsRead) {
   pane.Undo();
   ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 30000));
   EXPECT_EQ(pane.toPlainText(), QStringLiteral("before\n"));
-  xclip.kill();
-  xclip.waitForFinished();
 }
 
 // A private X server for the run: Xvfb picks a free display and writes its number to a pipe.
