@@ -313,9 +313,13 @@ void LogPane::ApplyNextSlice() {
               text_.Mid(static_cast<std::size_t>(edit.position + count - 1), 1).front())) {
         count += count > 1 ? -1 : 1;
       }
+      // In an edit block a cursor's move lays nothing out; outside one, the first move into a
+      // part of the log not yet laid out can take a fifth of a second.
+      cursor.beginEditBlock();
       cursor.setPosition(edit.position);
       cursor.setPosition(edit.position + static_cast<int>(count), QTextCursor::KeepAnchor);
       cursor.removeSelectedText();
+      cursor.endEditBlock();
       edit.remove -= count;
       budget -= count;
       continue;
@@ -337,8 +341,10 @@ void LogPane::ApplyNextSlice() {
               : Utf16(edit.insert).substr(static_cast<std::size_t>(job.inserted), reach);
       const std::size_t end = NextSliceEnd(window, 0, static_cast<std::size_t>(budget));
       // A CR LF becomes one line break, so the text's length is not the document's.
+      cursor.beginEditBlock();
       cursor.setPosition(job.at);
       cursor.insertText(ToQString(window.substr(0, end)));
+      cursor.endEditBlock();
       job.at = cursor.position();
       budget -= static_cast<qsizetype>(end);
       job.inserted += static_cast<qsizetype>(end);
