@@ -51,7 +51,10 @@ cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 prefix_seconds=$SECONDS
 
 SECONDS=0
-ctest --preset windows --parallel "$jobs" --label-exclude e2e
+# Now and then (once in several hundred launches here) wine ends a program before it has run a
+# line of it, with no output, in 20 ms; such a test is run once more. The same tests run natively
+# in the dev and asan builds, which retry nothing.
+ctest --preset windows --parallel "$jobs" --label-exclude e2e --repeat until-pass:2
 # A program with a window needs wine's desktop on its own display, and wine sets the desktop up for
 # the display of the first program that needs it, which here was none: with the idle console and
 # the services ended, wine starts afresh for each end-to-end case, on that case's Xvfb.
