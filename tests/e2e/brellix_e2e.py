@@ -181,6 +181,15 @@ class Program:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        if self.tools.wine:
+            # wine's services stay for a few seconds after the last program, on this case's
+            # display; ended here, the next case's program starts them afresh on its own display
+            # (the next Xvfb may well get the same number, and an old desktop on a dead server
+            # would take it down).
+            wineserver = os.path.join(os.path.dirname(self.tools.wine), "wineserver")
+            subprocess.run([wineserver, "-k"], env=self.env, check=False,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run([wineserver, "-w"], env=self.env, check=False, timeout=EXIT_TIMEOUT_S)
         self.output.close()
 
     def printed(self):
