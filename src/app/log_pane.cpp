@@ -211,6 +211,11 @@ void LogPane::TakeReadPiece(const QString& text) {
     job.heldBack = piece.back();
     piece.chop(1);
   }
+  PushReadPiece(std::move(piece));
+}
+
+void LogPane::PushReadPiece(QString piece) {
+  Job& job = *job_;
   if (job.target.isNull()) {
     job.edits.push_back(
         {.position = -1, .remove = 0, .insert = std::move(piece), .pieces = PieceText()});
@@ -229,8 +234,9 @@ void LogPane::TakeReadPiece(const QString& text) {
 
 void LogPane::EndReading() {
   Job& job = *job_;
+  // A CR held back for a LF that never came is the text's last character.
   if (!job.heldBack.isEmpty()) {
-    TakeReadPiece({});
+    PushReadPiece(std::exchange(job.heldBack, {}));
   }
   job.reading = false;
   if (!sliceTimer_.isActive()) {

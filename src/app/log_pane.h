@@ -163,6 +163,7 @@ class LogPane final : public QPlainTextEdit {
   // The text of `source` into `paste`: the pieces of the pane's own copy, or the text.
   static void TakeText(const QMimeData& source, Paste& paste);
   void TakeReadPiece(const QString& text);
+  void PushReadPiece(QString piece);
   void EndReading();
   void ReplayDeferred();
   // Removes a large selection slice by slice for a key that edits; false when Qt's own handling
