@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QFont>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -117,6 +118,12 @@ QVariant TextSnapshot::retrieveData(const QString& mimeType, QMetaType /*type*/)
 LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   text_.Append(Utf16(document()->toRawText()));
   setLineWrapMode(NoWrap);
+  // The font's glyphs one for one where the font and script need no shaping: Qt shapes a line
+  // whole at every change to it, which for a line of 100,000 characters takes tens of
+  // milliseconds with shaping and a few without.
+  QFont unshaped;
+  unshaped.setStyleStrategy(QFont::PreferNoShaping);
+  setFont(unshaped);
   // The pane keeps its own history, which it can apply back slice by slice.
   document()->setUndoRedoEnabled(false);
   connect(document(), &QTextDocument::contentsChange, this, &LogPane::FollowChange);
