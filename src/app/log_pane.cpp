@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "selection_server.h"
 #include "text_slices.h"
 
 namespace {
@@ -108,9 +109,15 @@ QVariant TextSnapshot::retrieveData(const QString& mimeType, QMetaType /*type*/)
   if (mimeType != PlainTextFormat()) {
     return {};
   }
+  return PlainText(0, Size());
+}
+
+QString TextSnapshot::PlainText(qsizetype offset, qsizetype count) const {
+  offset = std::clamp<qsizetype>(offset, 0, Size());
+  count = std::clamp<qsizetype>(count, 0, Size() - offset);
   QString text;
-  text.reserve(to_ - from_);
-  text_.ForEachPiece(static_cast<std::size_t>(from_), static_cast<std::size_t>(to_ - from_),
+  text.reserve(count);
+  text_.ForEachPiece(static_cast<std::size_t>(from_ + offset), static_cast<std::size_t>(count),
                      [&text](std::u16string_view piece) { text.append(QStringView(piece)); });
   return MakePlain(std::move(text));
 }
@@ -132,6 +139,7 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   connect(&reader_, &SelectionReader::Chunk, this, &LogPane::TakeReadPiece);
   connect(&reader_, &SelectionReader::Finished, this, &LogPane::EndReading);
   connect(&reader_, &SelectionReader::Failed, this, &LogPane::EndReading);
+  SelectionServer::Install();
 }
 
 const TextSnapshot* LogPane::OwnSnapshot(const QMimeData* source) {

@@ -6,7 +6,8 @@
 //   handed over as a snapshot of the pane's text that turns into bytes only when a program asks
 //   for it. The snapshot shares the pieces of the pane's text, kept beside the document as it
 //   changes; a change copies only the pieces it touches, whatever snapshot shares them. A paste
-//   of the pane's own copy reads the pieces.
+//   of the pane's own copy reads the pieces; on X11 another program reads a large one a chunk
+//   per turn (SelectionServer).
 // - Large edits go in slice by slice, one per turn of the event loop: a paste, deleting a large
 //   selection (Delete, Backspace, Cut, or typing over it), and undoing or redoing either. What the
 //   user types or pastes meanwhile waits for it and then follows in order. A paste from another
@@ -48,6 +49,11 @@ class TextSnapshot final : public QMimeData {
   [[nodiscard]] const PieceText& Text() const { return text_; }
   [[nodiscard]] qsizetype From() const { return from_; }
   [[nodiscard]] qsizetype To() const { return to_; }
+  [[nodiscard]] qsizetype Size() const { return to_ - from_; }
+  // `count` units of the span from `offset` on, as plain text: the document's separators as line
+  // feeds and its no-break spaces as spaces, one unit for one, as QTextCursor::selectedText()
+  // and toPlainText() give them.
+  [[nodiscard]] QString PlainText(qsizetype offset, qsizetype count) const;
 
   [[nodiscard]] QStringList formats() const override;
   [[nodiscard]] bool hasFormat(const QString& mimeType) const override;

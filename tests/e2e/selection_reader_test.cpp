@@ -1,5 +1,7 @@
 // SelectionReader against real owners on a private Xvfb: an owner of the test's own on a second X
-// connection (which can also send in chunks, refuse a type or stay silent), and xclip.
+// connection (which can also send in chunks, refuse a type or stay silent), and xclip. And
+// SelectionServer, which hands the log pane's large selections out in chunks, against a reader of
+// the test's own (which can also go away midway) and xclip.
 #include "selection_reader.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "log_pane.h"
+#include "selection_server.h"
 
 namespace {
 
@@ -54,6 +57,19 @@ bool ClipboardOwned() {
       &std::free);
   xcb_disconnect(connection);
   return reply != nullptr && reply->owner != XCB_NONE;
+}
+
+// Text of `bytes` bytes of UTF-8 in characters of one to four bytes, in lines, so that pieces
+// and chunks of most sizes end inside a character.
+QString MixedText(qsizetype bytes) {
+  static const QString kLine =
+      QStringLiteral("Error 42 from Tervox_QueueMulti: Größe, 電圧, 🎛️\n");
+  const qsizetype lineBytes = kLine.toUtf8().size();
+  QString text;
+  for (qsizetype size = lineBytes; size <= bytes; size += lineBytes) {
+    text += kLine;
+  }
+  return text;
 }
 
 // What the test's owner does when asked for its text.
@@ -206,6 +222,115 @@ class TestOwner {
   std::thread thread_;
 };
 
+// What a reader of the test's own got from one request.
+struct Got {
+  // The owner answered with a property rather than a refusal.
+  bool answered = false;
+  bool incremental = false;
+  xcb_atom_t type = XCB_NONE;
+  QByteArray bytes;
+  std::size_t chunks = 0;
+  std::size_t largestChunk = 0;
+};
+
+// A reader of a selection on its own connection and thread, as another program reads one: the
+// property whole, or in chunks, deleting each to ask for the next. It can go away after some
+// chunks, destroying its window, as a program that ends midway.
+class TestRequestor {
+ public:
+  TestRequestor(const char* selection, const char* target, int chunksBeforeLeaving = -1)
+      : connection_(xcb_connect(nullptr, nullptr)), chunksBeforeLeaving_(chunksBeforeLeaving) {
+    incr_ = Atom(connection_, "INCR");
+    property_ = Atom(connection_, "TEST_READ");
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    window_ = xcb_generate_id(connection_);
+    const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      events.data());
+    xcb_convert_selection(connection_, window_, Atom(connection_, selection),
+                          Atom(connection_, target), property_, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+    thread_ = std::thread([this] { Read(); });
+  }
+  TestRequestor(const TestRequestor&) = delete;
+  TestRequestor& operator=(const TestRequestor&) = delete;
+  TestRequestor(TestRequestor&&) = delete;
+  TestRequestor& operator=(TestRequestor&&) = delete;
+  ~TestRequestor() {
+    shutdown(xcb_get_file_descriptor(connection_), SHUT_RDWR);
+    thread_.join();
+    xcb_disconnect(connection_);
+  }
+
+  // Whether the read has ended: read whole, refused, or left midway.
+  [[nodiscard]] bool Done() const { return done_; }
+  // What it got, once Done().
+  [[nodiscard]] const Got& Result() const { return got_; }
+  [[nodiscard]] xcb_atom_t Named(const char* name) const { return Atom(connection_, name); }
+
+ private:
+  // Reads the property whole and deletes it; false when there is none.
+  bool Take(QByteArray& bytes, xcb_atom_t& type) {
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 1, window_, property_,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7fffffff / 4),
+                               nullptr),
+        &std::free);
+    if (reply == nullptr) {
+      return false;
+    }
+    type = reply->type;
+    bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       xcb_get_property_value_length(reply.get()));
+    return true;
+  }
+
+  void Read() {
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+      const std::uint8_t type = event->response_type & 0x7f;
+      if (type == XCB_SELECTION_NOTIFY) {
+        const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+        got_.answered = notify->property != XCB_NONE && Take(got_.bytes, got_.type);
+        got_.incremental = got_.answered && got_.type == incr_;
+        if (got_.incremental) {
+          got_.bytes.clear();
+        } else {
+          done_ = true;
+        }
+      } else if (type == XCB_PROPERTY_NOTIFY && got_.incremental && !done_) {
+        const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        QByteArray chunk;
+        if (notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE &&
+            Take(chunk, got_.type)) {
+          got_.bytes += chunk;
+          got_.largestChunk = std::max(got_.largestChunk, static_cast<std::size_t>(chunk.size()));
+          if (!chunk.isEmpty()) {
+            ++got_.chunks;
+          }
+          if (static_cast<int>(got_.chunks) == chunksBeforeLeaving_) {
+            xcb_destroy_window(connection_, window_);
+            done_ = true;
+          }
+          done_ = done_ || chunk.isEmpty();
+        }
+      }
+      std::free(event);
+      xcb_flush(connection_);
+    }
+  }
+
+  xcb_connection_t* connection_;
+  int chunksBeforeLeaving_;
+  xcb_atom_t incr_ = XCB_NONE;
+  xcb_atom_t property_ = XCB_NONE;
+  xcb_window_t window_ = XCB_NONE;
+  Got got_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
 // Everything one read gave.
 struct Received {
   QString text;
@@ -237,19 +362,6 @@ class SelectionReaderTest : public testing::Test {
     QTest::qWait(100);
     EXPECT_FALSE(reader.Reading());
     EXPECT_EQ(received.finished + received.failed, 1);
-  }
-
-  // Text of `bytes` bytes of UTF-8 in characters of one to four bytes, in lines, so that pieces
-  // and chunks of most sizes end inside a character.
-  static QString MixedText(qsizetype bytes) {
-    static const QString kLine =
-        QStringLiteral("Error 42 from Tervox_QueueMulti: Größe, 電圧, 🎛️\n");
-    const qsizetype lineBytes = kLine.toUtf8().size();
-    QString text;
-    for (qsizetype size = lineBytes; size <= bytes; size += lineBytes) {
-      text += kLine;
-    }
-    return text;
   }
 
   SelectionReader reader;
@@ -390,6 +502,100 @@ TEST_F(SelectionReaderTest, ACancelledTransferSaysNothingMoreAndAStartReadsAfres
   EXPECT_EQ(owner.Requests(), 3);
 }
 
+// The log pane's copy, or its selection as PRIMARY, with text of every width in UTF-8, lines
+// (the document's paragraph separators) and a no-break space.
+class SelectionServerTest : public testing::Test {
+ protected:
+  static constexpr int kWaitMs = 30000;
+
+  SelectionServerTest() {
+    pane.setPlainText(MixedText(1024 * 1024) + QStringLiteral("25\u00A0°C"));
+  }
+
+  // The whole log as the clipboard, or as PRIMARY (Select All by its keys, as the user does);
+  // true once this process owns it.
+  bool Offer(QClipboard::Mode mode) {
+    QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+    if (mode == QClipboard::Clipboard) {
+      pane.copy();
+      return QTest::qWaitFor([] { return QApplication::clipboard()->ownsClipboard(); });
+    }
+    return QTest::qWaitFor([] { return QApplication::clipboard()->ownsSelection(); });
+  }
+
+  static bool ReadToTheEnd(const TestRequestor& requestor) {
+    return QTest::qWaitFor([&requestor] { return requestor.Done(); }, kWaitMs);
+  }
+
+  LogPane pane;
+};
+
+TEST_F(SelectionServerTest, ALargeSelectionGoesOutInChunksExactly) {
+  struct ServeCase {
+    QClipboard::Mode mode;
+    const char* target;
+    // The type of the chunks, and their text.
+    const char* type;
+    bool latin1;
+  };
+  const std::vector<ServeCase> cases = {
+      {QClipboard::Clipboard, "UTF8_STRING", "UTF8_STRING", false},
+      {QClipboard::Selection, "text/plain;charset=utf-8", "text/plain;charset=utf-8", false},
+      {QClipboard::Clipboard, "STRING", "STRING", true},
+      {QClipboard::Selection, "TEXT", "STRING", true},
+  };
+  const QString plain = pane.toPlainText();
+  for (const ServeCase& row : cases) {
+    SCOPED_TRACE(row.target);
+    ASSERT_TRUE(Offer(row.mode));
+    const TestRequestor requestor(row.mode == QClipboard::Selection ? "PRIMARY" : "CLIPBOARD",
+                                  row.target);
+    ASSERT_TRUE(ReadToTheEnd(requestor));
+    const Got& got = requestor.Result();
+    EXPECT_TRUE(got.incremental);
+    EXPECT_EQ(got.type, requestor.Named(row.type));
+    const QByteArray expected = row.latin1 ? plain.toLatin1() : plain.toUtf8();
+    EXPECT_TRUE(got.bytes == expected) << got.bytes.size() << " bytes of " << expected.size();
+    // A chunk per request, each a few tens of kilobytes.
+    EXPECT_GE(got.chunks, static_cast<std::size_t>(plain.size() / SelectionServer::kChunkUnits));
+    EXPECT_LE(got.largestChunk, static_cast<std::size_t>(3 * SelectionServer::kChunkUnits));
+    EXPECT_EQ(SelectionServer::Transfers(), 0);
+  }
+}
+
+TEST_F(SelectionServerTest, SmallSelectionsAndOtherRequestsAreLeftToQt) {
+  ASSERT_TRUE(Offer(QClipboard::Clipboard));
+  const TestRequestor targets("CLIPBOARD", "TARGETS");
+  ASSERT_TRUE(ReadToTheEnd(targets));
+  EXPECT_TRUE(targets.Result().answered);
+  EXPECT_FALSE(targets.Result().incremental);
+  EXPECT_EQ(targets.Result().type, xcb_atom_t{XCB_ATOM_ATOM});
+
+  pane.setPlainText(QStringLiteral("Error 5 from Tervox_Stop.\nHub 電圧"));
+  ASSERT_TRUE(Offer(QClipboard::Clipboard));
+  const TestRequestor small("CLIPBOARD", "UTF8_STRING");
+  ASSERT_TRUE(ReadToTheEnd(small));
+  EXPECT_FALSE(small.Result().incremental);
+  EXPECT_EQ(small.Result().bytes, QByteArray("Error 5 from Tervox_Stop.\nHub 電圧"));
+}
+
+TEST_F(SelectionServerTest, AReaderThatGoesAwayMidwayIsDroppedAndTheNextOneServed) {
+  ASSERT_TRUE(Offer(QClipboard::Clipboard));
+  {
+    const TestRequestor leaving("CLIPBOARD", "UTF8_STRING", 2);
+    ASSERT_TRUE(ReadToTheEnd(leaving));
+    EXPECT_EQ(leaving.Result().chunks, 2u);
+  }
+  // At the error of the next chunk's write, or after the reader's silence.
+  const int dropMs = static_cast<int>((SelectionServer::kTimeout * 2).count());
+  EXPECT_TRUE(QTest::qWaitFor([] { return SelectionServer::Transfers() == 0; }, dropMs));
+
+  const TestRequestor next("CLIPBOARD", "UTF8_STRING");
+  ASSERT_TRUE(ReadToTheEnd(next));
+  EXPECT_TRUE(next.Result().incremental);
+  EXPECT_TRUE(next.Result().bytes == pane.toPlainText().toUtf8());
+}
+
 // xclip, another process on a busy machine, gets the usual time to answer.
 class XclipReadTest : public SelectionReaderTest {
  protected:
@@ -450,6 +656,21 @@ TEST_F(XclipReadTest, ThePanePastesAnotherProgramsTextAsItIsRead) {
   pane.Undo();
   ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 30000));
   EXPECT_EQ(pane.toPlainText(), QStringLiteral("before\n"));
+}
+
+// Another program reads the pane's copy of 5 MB whole and exactly.
+TEST_F(XclipReadTest, AnotherProgramReadsThePanesLargeCopyExactly) {
+  LogPane pane;
+  pane.setPlainText(MixedText(5 * 1024 * 1024));
+  pane.selectAll();
+  pane.copy();
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::clipboard()->ownsClipboard(); }));
+  xclip.start(QStringLiteral(XCLIP_PROGRAM),
+              {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+  ASSERT_TRUE(QTest::qWaitFor([this] { return xclip.state() == QProcess::NotRunning; }, 60000));
+  EXPECT_EQ(xclip.exitCode(), 0);
+  const QByteArray read = xclip.readAllStandardOutput();
+  EXPECT_TRUE(read == pane.toPlainText().toUtf8()) << read.size() << " bytes";
 }
 
 // A private X server for the run: Xvfb picks a free display and writes its number to a pipe.

@@ -1,0 +1,241 @@
+#include "selection_server.h"
+
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QStringEncoder>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "log_pane.h"
+
+// After Qt's headers, which Xlib's macros (None, Bool, Status...) would upset.
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+// The transfers under way, on Qt's connection: its requests are Qt's own, made on the window's
+// thread, and its events come here first from Qt's dispatch on the same thread. Nothing here waits
+// for the reader; the only round trips are the atoms' at the start and Qt's own look-up of the
+// selection's owner when a request for text comes.
+class SelectionServer::XServer {
+ public:
+  XServer(SelectionServer& server, xcb_connection_t* connection) : connection_(connection) {
+    const std::array<const char*, 6> names{
+        "CLIPBOARD", "INCR", "UTF8_STRING", "TEXT", "text/plain;charset=utf-8", "text/plain"};
+    std::array<xcb_intern_atom_cookie_t, 6> cookies{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      cookies[i] = xcb_intern_atom(connection_, 0,
+                                   static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    }
+    std::array<xcb_atom_t, 6> atoms{};
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+      xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookies[i], nullptr);
+      atoms[i] = reply != nullptr ? reply->atom : XCB_NONE;
+      std::free(reply);
+    }
+    clipboard_ = atoms[0];
+    incr_ = atoms[1];
+    utf8Targets_ = {atoms[2], atoms[4], atoms[5]};
+    latin1Targets_ = {XCB_ATOM_STRING, atoms[3]};
+    sweep_.setInterval(kTimeout / 5);
+    QObject::connect(&sweep_, &QTimer::timeout, &server, [this] { DropSilent(); });
+  }
+
+  [[nodiscard]] int Transfers() const { return static_cast<int>(transfers_.size()); }
+
+  bool Filter(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7f) {
+      case 0:
+        return TakeError(reinterpret_cast<const xcb_generic_error_t&>(event));
+      case XCB_SELECTION_REQUEST:
+        return Serve(reinterpret_cast<const xcb_selection_request_event_t&>(event));
+      case XCB_PROPERTY_NOTIFY:
+        return Continue(reinterpret_cast<const xcb_property_notify_event_t&>(event));
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // A reader's window and the property it reads the text from.
+  using Key = std::pair<xcb_window_t, xcb_atom_t>;
+  struct Transfer {
+    std::unique_ptr<TextSnapshot> text;
+    xcb_atom_t type = XCB_NONE;
+    QStringEncoder encoder;
+    // Units of the snapshot sent so far.
+    qsizetype sent = 0;
+    QDeadlineTimer silence;
+  };
+
+  bool Serve(const xcb_selection_request_event_t& request) {
+    QClipboard::Mode mode = QClipboard::Clipboard;
+    if (request.selection == XCB_ATOM_PRIMARY) {
+      mode = QClipboard::Selection;
+    } else if (request.selection != clipboard_) {
+      return false;
+    }
+    const bool utf8 = std::ranges::find(utf8Targets_, request.target) != utf8Targets_.end();
+    const bool latin1 = std::ranges::find(latin1Targets_, request.target) != latin1Targets_.end();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const bool owned =
+        mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    if ((!utf8 && !latin1) || !owned) {
+      return false;
+    }
+    const TextSnapshot* snapshot = LogPane::OwnSnapshot(clipboard->mimeData(mode));
+    if (snapshot == nullptr || snapshot->Size() <= kChunkUnits) {
+      return false;
+    }
+    // A reader of old names no property and takes the target's.
+    const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
+    Transfer& transfer = transfers_[{request.requestor, property}];
+    transfer.text =
+        std::make_unique<TextSnapshot>(snapshot->Text(), snapshot->From(), snapshot->To());
+    transfer.type = utf8 ? request.target : xcb_atom_t{XCB_ATOM_STRING};
+    transfer.encoder = QStringEncoder(utf8 ? QStringEncoder::Utf8 : QStringEncoder::Latin1);
+    transfer.sent = 0;
+    transfer.silence.setRemainingTime(kTimeout);
+
+    // The size is a lower bound: every unit is at least a byte.
+    const auto lowerBound = static_cast<std::uint32_t>(
+        std::min<qsizetype>(snapshot->Size(), std::numeric_limits<std::uint32_t>::max()));
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, incr_, 32,
+                        1, &lowerBound);
+    const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_change_window_attributes(connection_, request.requestor, XCB_CW_EVENT_MASK, events.data());
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = property;
+    // xcb_send_event sends the 32 bytes of a wire event; this one has fewer.
+    std::array<char, 32> wire{};
+    static_assert(sizeof(notify) <= wire.size());
+    std::memcpy(wire.data(), &notify, sizeof(notify));
+    xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, wire.data());
+    xcb_flush(connection_);
+    sweep_.start();
+    return true;
+  }
+
+  // The reader took the last chunk (deleted the property): the next one, or the empty one that
+  // ends the transfer.
+  bool Continue(const xcb_property_notify_event_t& event) {
+    const auto found = transfers_.find({event.window, event.atom});
+    if (found == transfers_.end()) {
+      return false;
+    }
+    if (event.state != XCB_PROPERTY_DELETE) {
+      return true;  // the chunk just written
+    }
+    Transfer& transfer = found->second;
+    transfer.silence.setRemainingTime(kTimeout);
+    QByteArray bytes;
+    while (bytes.isEmpty() && transfer.sent < transfer.text->Size()) {
+      const QString chunk = transfer.text->PlainText(transfer.sent, kChunkUnits);
+      transfer.sent += chunk.size();
+      bytes = transfer.encoder.encode(chunk);
+    }
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, event.window, event.atom, transfer.type,
+                        8, static_cast<std::uint32_t>(bytes.size()), bytes.constData());
+    if (bytes.isEmpty()) {
+      const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_NO_EVENT};
+      xcb_change_window_attributes(connection_, event.window, XCB_CW_EVENT_MASK, events.data());
+      transfers_.erase(found);
+    }
+    xcb_flush(connection_);
+    return true;
+  }
+
+  // A reader's window that is gone ends its transfers; the error is theirs, not Qt's.
+  bool TakeError(const xcb_generic_error_t& error) {
+    if (error.error_code != XCB_WINDOW) {
+      return false;
+    }
+    return std::erase_if(transfers_, [&error](const auto& transfer) {
+             return transfer.first.first == error.resource_id;
+           }) > 0;
+  }
+
+  void DropSilent() {
+    std::erase_if(transfers_,
+                  [](const auto& transfer) { return transfer.second.silence.hasExpired(); });
+    if (transfers_.empty()) {
+      sweep_.stop();
+    }
+  }
+
+  xcb_connection_t* connection_;
+  xcb_atom_t clipboard_ = XCB_NONE;
+  xcb_atom_t incr_ = XCB_NONE;
+  std::array<xcb_atom_t, 3> utf8Targets_{};
+  std::array<xcb_atom_t, 2> latin1Targets_{};
+  std::map<Key, Transfer> transfers_;
+  QTimer sweep_;
+};
+
+namespace {
+
+QPointer<SelectionServer>& Instance() {
+  static QPointer<SelectionServer> instance;
+  return instance;
+}
+
+}  // namespace
+
+#else
+
+// Nothing to serve where there is no X11.
+class SelectionServer::XServer {};
+
+#endif
+
+void SelectionServer::Install() {
+#if QT_CONFIG(xcb)
+  const auto* x11 =
+      qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (Instance() != nullptr || x11 == nullptr || x11->connection() == nullptr) {
+    return;
+  }
+  auto* server = new SelectionServer(qGuiApp);
+  server->x_ = std::make_unique<XServer>(*server, x11->connection());
+  Instance() = server;
+  qGuiApp->installNativeEventFilter(server);
+#endif
+}
+
+int SelectionServer::Transfers() {
+#if QT_CONFIG(xcb)
+  return Instance() != nullptr ? Instance()->x_->Transfers() : 0;
+#else
+  return 0;
+#endif
+}
+
+SelectionServer::SelectionServer(QObject* parent) : QObject(parent) {}
+
+SelectionServer::~SelectionServer() = default;
+
+bool SelectionServer::nativeEventFilter(const QByteArray& eventType, void* message,
+                                        qintptr* /*result*/) {
+#if QT_CONFIG(xcb)
+  if (eventType == "xcb_generic_event_t" && x_ != nullptr) {
+    return x_->Filter(*static_cast<const xcb_generic_event_t*>(message));
+  }
+#else
+  Q_UNUSED(eventType);
+  Q_UNUSED(message);
+#endif
+  return false;
+}

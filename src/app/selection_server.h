@@ -1,0 +1,51 @@
+// SelectionServer: hands a log pane's large selection (the clipboard, or PRIMARY) to another
+// program on X11 a chunk per turn of the event loop, so that a program reading megabytes out of
+// the log never holds the window's thread (and the board's 15 ms top-up) for the whole transfer.
+// Qt's clipboard converts the whole text and writes it to the X server in one property change
+// when it is asked, unless it is larger than the server's largest request (16 MB).
+//
+// The server sees the events of Qt's own X connection before Qt does. It answers a request for
+// text (UTF8_STRING, text/plain;charset=utf-8 or text/plain as UTF-8; STRING or TEXT as Latin-1)
+// of a selection that this process owns, whose data is a log pane's TextSnapshot of more than
+// kChunkUnits, with an incremental transfer (INCR): a chunk of the snapshot's plain text, encoded
+// as it goes, each time the reader has taken the one before. Everything else, small selections,
+// TARGETS, MULTIPLE and the rest, goes on to Qt's clipboard as before. The transfer reads the
+// snapshot, so it goes on giving what was selected if the log or the clipboard changes meanwhile.
+//
+// A reader that stays silent for kTimeout, or whose window goes away, is dropped.
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <chrono>
+#include <memory>
+
+class SelectionServer final : public QObject, public QAbstractNativeEventFilter {
+  Q_OBJECT
+
+ public:
+  // Text per chunk, in UTF-16 units: at most 96 KiB of UTF-8, well inside the X server's
+  // smallest largest request (256 KiB), and well under a millisecond to make.
+  static constexpr qsizetype kChunkUnits = 32 * 1024;
+  static constexpr auto kTimeout = std::chrono::milliseconds{5000};
+
+  // Makes the application's one server on X11, once; it lives as long as the application object.
+  // Elsewhere it does nothing, and Qt's clipboard serves every request.
+  static void Install();
+  // Transfers under way in this process.
+  [[nodiscard]] static int Transfers();
+
+  SelectionServer(const SelectionServer&) = delete;
+  SelectionServer& operator=(const SelectionServer&) = delete;
+  SelectionServer(SelectionServer&&) = delete;
+  SelectionServer& operator=(SelectionServer&&) = delete;
+  ~SelectionServer() override;
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+ private:
+  explicit SelectionServer(QObject* parent);
+
+  class XServer;
+  std::unique_ptr<XServer> x_;
+};
