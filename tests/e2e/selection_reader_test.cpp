@@ -658,6 +658,19 @@ TEST_F(XclipReadTest, ThePanePastesAnotherProgramsTextAsItIsRead) {
   EXPECT_EQ(pane.toPlainText(), QStringLiteral("before\n"));
 }
 
+// A CR is held back at the end of a piece in case the LF of a CR LF comes next; at the very end
+// of the text it is the last character.
+TEST_F(XclipReadTest, ACrThatEndsAnotherProgramsTextIsPasted) {
+  ASSERT_TRUE(Offer(QStringLiteral("Hub 1\r")));
+  LogPane pane;
+  pane.setPlainText(QStringLiteral("before\n"));
+  pane.moveCursor(QTextCursor::End);
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 30000));
+  QTest::keyClicks(&pane, QStringLiteral("after"));
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("before\nHub 1\nafter"));
+}
+
 // Another program reads the pane's copy of 5 MB whole and exactly.
 TEST_F(XclipReadTest, AnotherProgramReadsThePanesLargeCopyExactly) {
   LogPane pane;
