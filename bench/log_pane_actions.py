@@ -188,6 +188,7 @@ ACTIONS = {
     "undo": ("undo of a paste of 5 MB", paste_from_program, undo),
     "select-all": ("Select All, then Ctrl+End, 10 times", None, select_all),
     "delete-all": ("Select All, then Delete", None, delete_all),
+    "undo-delete": ("undo of Select All, Delete", delete_all, undo),
     "drag-select": ("selecting with the mouse down the log", None, drag_select),
     "copy-out": ("Select All, copy, both read by xclip", None, copy_out),
     "resize": ("resizing the window 16 times", None, resize),

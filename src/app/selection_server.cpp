@@ -212,6 +212,11 @@ void SelectionServer::Install() {
   server->x_ = std::make_unique<XServer>(*server, x11->connection());
   Instance() = server;
   qGuiApp->installNativeEventFilter(server);
+  // When the program ends, Qt hands what it owns to a clipboard manager, if there is one, from a
+  // loop of its own that serves requests but no other events, so that a transfer in chunks could
+  // not go on. Qt answers those itself, as it did before there was a server.
+  QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, server,
+                   [server] { qGuiApp->removeNativeEventFilter(server); });
 #endif
 }
 

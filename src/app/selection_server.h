@@ -12,7 +12,8 @@
 // TARGETS, MULTIPLE and the rest, goes on to Qt's clipboard as before. The transfer reads the
 // snapshot, so it goes on giving what was selected if the log or the clipboard changes meanwhile.
 //
-// A reader that stays silent for kTimeout, or whose window goes away, is dropped.
+// A reader that stays silent for kTimeout, or whose window goes away, is dropped. Once the
+// application is about to quit, Qt serves every request again.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
