@@ -13,7 +13,9 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVariant>
 #include <algorithm>
 #include <string_view>
@@ -134,6 +136,8 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   // The pane keeps its own history, which it can apply back slice by slice.
   document()->setUndoRedoEnabled(false);
   connect(document(), &QTextDocument::contentsChange, this, &LogPane::FollowChange);
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LogPane::KeepCursorLineShaped);
+  connect(document(), &QTextDocument::contentsChanged, this, &LogPane::KeepCursorLineShaped);
   sliceTimer_.setInterval(0);
   connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::ApplyNextSlice);
   connect(&reader_, &SelectionReader::Chunk, this, &LogPane::TakeReadPiece);
@@ -506,6 +510,39 @@ void LogPane::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   QAbstractTextDocumentLayout& layout = *document()->documentLayout();
   emit layout.documentSizeChanged(layout.documentSize());
+}
+
+void LogPane::KeepCursorLineShaped() {
+  const QTextBlock line = textCursor().block();
+  // The cursor has no place while the pane's text is being replaced.
+  if (!line.isValid()) {
+    return;
+  }
+  QTextLayout& layout = *line.layout();
+  // Set each time: the line kept before may have been removed, and the cursor kept in it moved on.
+  layout.setCacheEnabled(true);
+  // Left automatic, the direction is found afresh from the line's first strong character each
+  // time the cursor's place is asked: on a long line of numbers alone, a walk over all of it. It
+  // is fixed here as Qt finds it, until the next layout of the line makes it automatic again.
+  QTextOption option = layout.textOption();
+  if (option.textDirection() == Qt::LayoutDirectionAuto) {
+    QString text = line.text();
+    if (!layout.preeditAreaText().isEmpty()) {
+      text.insert(layout.preeditAreaPosition(), layout.preeditAreaText());
+    }
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+  }
+  const QTextBlock kept = shapedLine_.block();
+  if (kept == line) {
+    return;
+  }
+  // The line left drops its glyphs at its next layout or paint.
+  if (kept.isValid()) {
+    kept.layout()->setCacheEnabled(false);
+    kept.layout()->setTextOption(document()->defaultTextOption());
+  }
+  shapedLine_ = QTextCursor(line);
 }
 
 bool LogPane::DeferredWhileBusy(const QEvent& event) {

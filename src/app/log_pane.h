@@ -20,6 +20,11 @@
 //   (QPlainTextEdit::undo()) is off.
 // - Its lines are never wrapped, so a change of width lays nothing out again: no line depends on
 //   it, and the horizontal scroll bar spans the widest line.
+// - The line that holds the cursor keeps its shaped glyphs, and its direction as found, between
+//   changes. Qt would drop the glyphs after each layout and paint, then shape the whole line again
+//   and look for its direction to find the cursor's place, which it does several times for each
+//   key, each paint and each blink of the cursor: for a line of 100,000 characters, milliseconds
+//   every time.
 #pragma once
 
 #include <QClipboard>
@@ -178,6 +183,8 @@ class LogPane final : public QPlainTextEdit {
   void RemoveSelectionInSlices(bool joinNextKey = false);
   // Keeps a copy of the event to replay after the edit under way; false when none is.
   bool DeferredWhileBusy(const QEvent& event);
+  // Has the cursor's line keep its glyphs and direction, and the line it left drop them.
+  void KeepCursorLineShaped();
 
   // The document's text as QTextDocument::toRawText() gives it, kept up to date change by change,
   // so that a selection's snapshot is a shared copy rather than a walk over the document, and a
@@ -197,4 +204,6 @@ class LogPane final : public QPlainTextEdit {
   bool joinNext_ = false;
   QTimer sliceTimer_;
   SelectionReader reader_;
+  // In the line whose glyphs are kept; it follows the edits.
+  QTextCursor shapedLine_;
 };

@@ -6,8 +6,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -351,6 +353,56 @@ TEST_F(LogPaneTest, TheScrollRangeOfShortLinesIsRightAfterResizingNarrower) {
   for (const int width : {300, 100, 12, 900}) {
     ExpectScrollRangeAt(fresh, width);
   }
+}
+
+// Typed at the end of a line far wider than the pane, the text goes in whole and in order and
+// the cursor stays in view.
+TEST_F(LogPaneTest, TheCursorStaysInViewAsALongLineIsTypedAtItsEnd) {
+  const QString line = QStringLiteral("0123456789").repeated(10'000);
+  Paste(QStringLiteral("first\n") + line);
+  QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(&pane, QStringLiteral("typed"));
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("first\n") + line + QStringLiteral("typed"));
+  EXPECT_GT(pane.horizontalScrollBar()->value(), 0);
+  EXPECT_TRUE(pane.viewport()->rect().contains(pane.cursorRect()));
+  QTest::keyClick(&pane, Qt::Key_Home);
+  EXPECT_EQ(pane.horizontalScrollBar()->value(), 0);
+  EXPECT_TRUE(pane.viewport()->rect().contains(pane.cursorRect()));
+}
+
+// The cursor stands where Qt's own text edit puts it, in lines of either direction and in one
+// with no letters at all, after an edit turns a line around, and after moving between lines.
+TEST_F(LogPaneTest, TheCursorStandsWhereQtPutsItInLinesOfEitherDirection) {
+  QPlainTextEdit plain;
+  plain.setFont(pane.font());
+  plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+  plain.resize(pane.size());
+  plain.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+  const QString text = QStringLiteral(
+      "left to right 12\n\u05E9\u05DC\u05D5\u05DD 12\n12 34, 56\n12 \u05E9\u05DC\n\nend");
+  pane.setPlainText(text);
+  plain.setPlainText(text);
+  const auto expectAlike = [&](const char* when) {
+    for (int position = 0; position < pane.document()->characterCount(); ++position) {
+      MoveCursor(position);
+      QTextCursor cursor = plain.textCursor();
+      cursor.setPosition(position);
+      plain.setTextCursor(cursor);
+      EXPECT_EQ(pane.cursorRect(), plain.cursorRect()) << when << ", at " << position;
+    }
+  };
+  expectAlike("as set");
+  // A Hebrew letter typed before the numbers makes that line right to left.
+  for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(&pane), &plain}) {
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(static_cast<int>(text.indexOf(QStringLiteral("12 34"))));
+    edit->setTextCursor(cursor);
+    QKeyEvent aleph(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u05D0"));
+    QApplication::sendEvent(edit, &aleph);
+  }
+  ASSERT_EQ(pane.toPlainText(), plain.toPlainText());
+  expectAlike("after the edit");
 }
 
 }  // namespace
