@@ -96,9 +96,21 @@ int main(int argc, char* argv[]) {
   meter.Measure("undo of the deletion", pane, [&] { pane.Undo(); });
   meter.Measure("paste of a 100,000-character line", pane, [&] {
     QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
-    clipboard.setText(QString(kLongLineChars, u'x'));
+    // Digits alone, as in log_pane_actions.py: a line with no letter has no direction of its own.
+    clipboard.setText(QStringLiteral("0123456789").repeated(kLongLineChars / 10));
     pane.paste();
   });
   meter.Measure("typing 1 character at its end", pane, [&] { QTest::keyClick(&pane, Qt::Key_A); });
+  meter.Measure("typing 16 more, one each 20 ms", pane, [&] {
+    for (const QChar key : QStringLiteral("typed at its end")) {
+      QTest::keyClick(&pane, key.toLatin1());
+      // Not QTest::qWait, which sleeps between its turns of the loop and so stops the ticks.
+      QElapsedTimer pause;
+      pause.start();
+      while (pause.elapsed() < 20) {
+        QApplication::processEvents();
+      }
+    }
+  });
   return 0;
 }
