@@ -73,8 +73,9 @@ class Session:
         self.run("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", button)
 
     def set_clipboard(self, path, selection="clipboard"):
+        # Served once, to the paste, so that no later run finds xclip still owning the clipboard.
         with open(path, "rb") as data:
-            self.run("xclip", "-selection", selection, "-i", stdin=data)
+            self.run("xclip", "-loops", "1", "-selection", selection, "-i", stdin=data)
 
     def cpu_ticks(self):
         with open(f"/proc/{self.process.pid}/stat", encoding="ascii") as stat:
