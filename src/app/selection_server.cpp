@@ -150,9 +150,13 @@ class SelectionServer::XServer {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, event.window, event.atom, transfer.type,
                         8, static_cast<std::uint32_t>(bytes.size()), bytes.constData());
     if (bytes.isEmpty()) {
-      const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_NO_EVENT};
-      xcb_change_window_attributes(connection_, event.window, XCB_CW_EVENT_MASK, events.data());
       transfers_.erase(found);
+      // The window's events stay on while another of its properties is being read.
+      const auto next = transfers_.lower_bound({event.window, XCB_NONE});
+      if (next == transfers_.end() || next->first.first != event.window) {
+        const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_NO_EVENT};
+        xcb_change_window_attributes(connection_, event.window, XCB_CW_EVENT_MASK, events.data());
+      }
     }
     xcb_flush(connection_);
     return true;

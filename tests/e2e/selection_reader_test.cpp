@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTest>
@@ -233,13 +234,21 @@ struct Got {
   std::size_t largestChunk = 0;
 };
 
+// How a reader of the test's own ends its read.
+enum class Ending {
+  kReadsAll,
+  // Destroys its window after two chunks, as a program that ends midway.
+  kLeavesAfterTwoChunks,
+  // Never takes the owner's announcement of chunks, as a program that hangs.
+  kFallsSilent,
+};
+
 // A reader of a selection on its own connection and thread, as another program reads one: the
-// property whole, or in chunks, deleting each to ask for the next. It can go away after some
-// chunks, destroying its window, as a program that ends midway.
+// property whole, or in chunks, deleting each to ask for the next.
 class TestRequestor {
  public:
-  TestRequestor(const char* selection, const char* target, int chunksBeforeLeaving = -1)
-      : connection_(xcb_connect(nullptr, nullptr)), chunksBeforeLeaving_(chunksBeforeLeaving) {
+  TestRequestor(const char* selection, const char* target, Ending ending = Ending::kReadsAll)
+      : connection_(xcb_connect(nullptr, nullptr)), ending_(ending) {
     incr_ = Atom(connection_, "INCR");
     property_ = Atom(connection_, "TEST_READ");
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
@@ -263,18 +272,18 @@ class TestRequestor {
     xcb_disconnect(connection_);
   }
 
-  // Whether the read has ended: read whole, refused, or left midway.
+  // Whether the read has ended: read whole, refused, left midway or fallen silent.
   [[nodiscard]] bool Done() const { return done_; }
   // What it got, once Done().
   [[nodiscard]] const Got& Result() const { return got_; }
   [[nodiscard]] xcb_atom_t Named(const char* name) const { return Atom(connection_, name); }
 
  private:
-  // Reads the property whole and deletes it; false when there is none.
-  bool Take(QByteArray& bytes, xcb_atom_t& type) {
+  // Reads the property whole and deletes it, unless `keep`; false when there is none.
+  bool Take(QByteArray& bytes, xcb_atom_t& type, bool keep = false) {
     const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
         xcb_get_property_reply(connection_,
-                               xcb_get_property(connection_, 1, window_, property_,
+                               xcb_get_property(connection_, keep ? 0 : 1, window_, property_,
                                                 XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7fffffff / 4),
                                nullptr),
         &std::free);
@@ -292,9 +301,10 @@ class TestRequestor {
       const std::uint8_t type = event->response_type & 0x7f;
       if (type == XCB_SELECTION_NOTIFY) {
         const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
-        got_.answered = notify->property != XCB_NONE && Take(got_.bytes, got_.type);
+        const bool silent = ending_ == Ending::kFallsSilent;
+        got_.answered = notify->property != XCB_NONE && Take(got_.bytes, got_.type, silent);
         got_.incremental = got_.answered && got_.type == incr_;
-        if (got_.incremental) {
+        if (got_.incremental && !silent) {
           got_.bytes.clear();
         } else {
           done_ = true;
@@ -309,7 +319,7 @@ class TestRequestor {
           if (!chunk.isEmpty()) {
             ++got_.chunks;
           }
-          if (static_cast<int>(got_.chunks) == chunksBeforeLeaving_) {
+          if (ending_ == Ending::kLeavesAfterTwoChunks && got_.chunks == 2) {
             xcb_destroy_window(connection_, window_);
             done_ = true;
           }
@@ -322,7 +332,7 @@ class TestRequestor {
   }
 
   xcb_connection_t* connection_;
-  int chunksBeforeLeaving_;
+  Ending ending_;
   xcb_atom_t incr_ = XCB_NONE;
   xcb_atom_t property_ = XCB_NONE;
   xcb_window_t window_ = XCB_NONE;
@@ -579,21 +589,35 @@ TEST_F(SelectionServerTest, SmallSelectionsAndOtherRequestsAreLeftToQt) {
   EXPECT_EQ(small.Result().bytes, QByteArray("Error 5 from Tervox_Stop.\nHub 電圧"));
 }
 
-TEST_F(SelectionServerTest, AReaderThatGoesAwayMidwayIsDroppedAndTheNextOneServed) {
+TEST_F(SelectionServerTest, AReaderThatGoesAwayOrFallsSilentIsDroppedAndTheNextOneServed) {
   ASSERT_TRUE(Offer(QClipboard::Clipboard));
-  {
-    const TestRequestor leaving("CLIPBOARD", "UTF8_STRING", 2);
-    ASSERT_TRUE(ReadToTheEnd(leaving));
-    EXPECT_EQ(leaving.Result().chunks, 2u);
-  }
-  // At the error of the next chunk's write, or after the reader's silence.
-  const int dropMs = static_cast<int>((SelectionServer::kTimeout * 2).count());
-  EXPECT_TRUE(QTest::qWaitFor([] { return SelectionServer::Transfers() == 0; }, dropMs));
+  for (const Ending ending : {Ending::kLeavesAfterTwoChunks, Ending::kFallsSilent}) {
+    SCOPED_TRACE(ending == Ending::kFallsSilent ? "falls silent" : "goes away");
+    QElapsedTimer since;
+    {
+      const TestRequestor ended("CLIPBOARD", "UTF8_STRING", ending);
+      ASSERT_TRUE(ReadToTheEnd(ended));
+      since.start();
+      EXPECT_TRUE(ended.Result().incremental);
+      EXPECT_EQ(ended.Result().chunks, ending == Ending::kFallsSilent ? 0u : 2u);
+      if (ending == Ending::kFallsSilent) {
+        // Still waited for while it might take its chunks yet.
+        QTest::qWait(500);
+        EXPECT_EQ(SelectionServer::Transfers(), 1);
+      }
+    }
+    // At the error of the next chunk's write to a window that is gone, or after the silence.
+    const int dropMs = static_cast<int>((SelectionServer::kTimeout * 2).count());
+    EXPECT_TRUE(QTest::qWaitFor([] { return SelectionServer::Transfers() == 0; }, dropMs));
+    if (ending == Ending::kFallsSilent) {
+      EXPECT_GE(since.elapsed(), SelectionServer::kTimeout.count());
+    }
 
-  const TestRequestor next("CLIPBOARD", "UTF8_STRING");
-  ASSERT_TRUE(ReadToTheEnd(next));
-  EXPECT_TRUE(next.Result().incremental);
-  EXPECT_TRUE(next.Result().bytes == pane.toPlainText().toUtf8());
+    const TestRequestor next("CLIPBOARD", "UTF8_STRING");
+    ASSERT_TRUE(ReadToTheEnd(next));
+    EXPECT_TRUE(next.Result().incremental);
+    EXPECT_TRUE(next.Result().bytes == pane.toPlainText().toUtf8());
+  }
 }
 
 // xclip, another process on a busy machine, gets the usual time to answer.
