@@ -6,8 +6,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 
 // After Qt's headers, which Xlib's macros (None, Bool, Status...) would upset.
@@ -16,14 +14,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
-namespace {
+#include "xcb_support.h"
 
-// xcb hands out events, replies and errors in malloc'd memory.
-struct FreeDeleter {
-  void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using XcbPointer = std::unique_ptr<T, FreeDeleter>;
+namespace {
 
 // A decoder that tells whether it holds the start of a character still waiting for its end.
 class TextDecoder final : public QStringDecoder {
@@ -122,18 +115,9 @@ class SelectionReader::XTransfer {
       xcb_screen_next(&screens);
     }
     // Once per reader, a single round trip to the server for the four names.
-    const std::array<const char*, 4> names{"CLIPBOARD", "UTF8_STRING", "INCR", "BRELLIX_SELECTION"};
-    std::array<xcb_intern_atom_cookie_t, 4> cookies{};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])),
-                                   names[i]);
-    }
-    std::array<xcb_atom_t, 4> atoms{};
-    for (std::size_t i = 0; i < cookies.size(); ++i) {
-      const XcbPointer<xcb_intern_atom_reply_t> reply(
-          xcb_intern_atom_reply(connection, cookies[i], nullptr));
-      atoms[i] = reply != nullptr ? reply->atom : XCB_NONE;
-    }
+    const std::array<xcb_atom_t, 4> atoms = InternAtoms(
+        connection,
+        std::array<const char*, 4>{"CLIPBOARD", "UTF8_STRING", "INCR", "BRELLIX_SELECTION"});
     if (screens.rem == 0 || std::find(atoms.begin(), atoms.end(), XCB_NONE) != atoms.end()) {
       xcb_disconnect(connection);
       return false;

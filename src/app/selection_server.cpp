@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -21,6 +20,8 @@
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
 
+#include "xcb_support.h"
+
 // The transfers under way, on Qt's connection: its requests are Qt's own, made on the window's
 // thread, and its events come here first from Qt's dispatch on the same thread. Nothing here waits
 // for the reader; the only round trips are the atoms' at the start and Qt's own look-up of the
@@ -28,19 +29,9 @@
 class SelectionServer::XServer {
  public:
   XServer(SelectionServer& server, xcb_connection_t* connection) : connection_(connection) {
-    const std::array<const char*, 6> names{
-        "CLIPBOARD", "INCR", "UTF8_STRING", "TEXT", "text/plain;charset=utf-8", "text/plain"};
-    std::array<xcb_intern_atom_cookie_t, 6> cookies{};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      cookies[i] = xcb_intern_atom(connection_, 0,
-                                   static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-    }
-    std::array<xcb_atom_t, 6> atoms{};
-    for (std::size_t i = 0; i < cookies.size(); ++i) {
-      xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookies[i], nullptr);
-      atoms[i] = reply != nullptr ? reply->atom : XCB_NONE;
-      std::free(reply);
-    }
+    const std::array<xcb_atom_t, 6> atoms = InternAtoms(
+        connection_, std::array<const char*, 6>{"CLIPBOARD", "INCR", "UTF8_STRING", "TEXT",
+                                                "text/plain;charset=utf-8", "text/plain"});
     clipboard_ = atoms[0];
     incr_ = atoms[1];
     utf8Targets_ = {atoms[2], atoms[4], atoms[5]};
