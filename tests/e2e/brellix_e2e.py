@@ -204,14 +204,27 @@ class Program:
         return subprocess.run([self.tools.xdotool, *arguments], env=self.env, check=True,
                               capture_output=True, text=True, timeout=timeout_s).stdout
 
+    def find_window(self, caption, timeout_s):
+        """The first visible window captioned `caption`. xdotool's search ends with status 1 on
+        a BadWindow when a window it looks at goes away meanwhile, as the short-lived windows of
+        a program that is starting do (wine's above all); it is searched again until the time
+        is up."""
+        deadline = time.monotonic() + timeout_s
+        while True:
+            try:
+                found = self.xdotool("search", "--sync", "--onlyvisible", "--name", f"^{caption}$",
+                                     timeout_s=max(POLL_INTERVAL_S, deadline - time.monotonic()))
+                return found.split()[0]
+            except subprocess.TimeoutExpired:
+                raise Failure(f"no window captioned {caption!r} within {timeout_s:g} s")
+            except subprocess.CalledProcessError as error:
+                if time.monotonic() > deadline:
+                    raise Failure(f"no window captioned {caption!r} within {timeout_s:g} s; "
+                                  f"xdotool said:\n{error.stderr}")
+            time.sleep(POLL_INTERVAL_S)
+
     def wait_for_window(self):
-        try:
-            found = self.xdotool("search", "--sync", "--onlyvisible", "--name",
-                                 f"^{WINDOW_CAPTION}$", timeout_s=self.window_timeout_s)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"no window captioned {WINDOW_CAPTION!r} within "
-                          f"{self.window_timeout_s:g} s")
-        self.window = found.split()[0]
+        self.window = self.find_window(WINDOW_CAPTION, self.window_timeout_s)
         # Drawn and idle: the log pane painted, and empty as every run starts.
         wait_until(lambda: self.log_pane_pixels() == "light", "the window to be painted",
                    alive=self.check_alive)
