@@ -21,6 +21,7 @@
 #include <string_view>
 #include <utility>
 
+#include "log_layout.h"
 #include "selection_server.h"
 #include "text_slices.h"
 
@@ -125,6 +126,9 @@ QString TextSnapshot::PlainText(qsizetype offset, qsizetype count) const {
 }
 
 LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
+  auto* log = new QTextDocument(this);
+  log->setDocumentLayout(new LogLayout(log));
+  setDocument(log);
   text_.Append(Utf16(document()->toRawText()));
   setLineWrapMode(NoWrap);
   // The font's glyphs one for one where the font and script need no shaping: Qt shapes a line
@@ -500,13 +504,8 @@ void LogPane::Record(Change change) {
 }
 
 void LogPane::resizeEvent(QResizeEvent* event) {
-  if (lineWrapMode() != NoWrap) {
-    QPlainTextEdit::resizeEvent(event);
-    return;
-  }
-  // Unwrapped, no line depends on the width: a new one only sets the scroll bars again, which the
-  // layout's size change does. Qt's own handler would lay out every line anew. The layout's size
-  // is its widest line's as soon as it has laid out its first line.
+  // No line depends on the width (LogLayout never wraps): a new one only sets the scroll bars
+  // again, which the layout's size change does. Qt's own handler would lay out every line anew.
   QAbstractScrollArea::resizeEvent(event);
   QAbstractTextDocumentLayout& layout = *document()->documentLayout();
   emit layout.documentSizeChanged(layout.documentSize());

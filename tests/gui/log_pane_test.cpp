@@ -19,6 +19,8 @@
 #include <chrono>
 #include <string>
 
+#include "log_layout.h"
+
 namespace {
 
 // A paste of many slices: numbered lines, a line of surrogate pairs longer than a slice, and
@@ -353,6 +355,81 @@ TEST_F(LogPaneTest, TheScrollRangeOfShortLinesIsRightAfterResizingNarrower) {
   for (const int width : {300, 100, 12, 900}) {
     ExpectScrollRangeAt(fresh, width);
   }
+}
+
+// Runs the event loop until the pane's layout has found its widest line again.
+void WaitForWidestLine(const LogPane& pane) {
+  const auto& layout = *qobject_cast<const LogLayout*>(pane.document()->documentLayout());
+  const QDeadlineTimer deadline(std::chrono::seconds{30});
+  while ((layout.Measuring() || pane.Busy()) && !deadline.hasExpired()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  ASSERT_FALSE(layout.Measuring());
+}
+
+// The widest line made narrower, taken away, put back by undo: the scroll bar spans the widest
+// line there is each time, once the layout has looked for it.
+TEST_F(LogPaneTest, TheScrollRangeFollowsTheWidestLineAsItShrinksGoesAndComesBack) {
+  pane.insertPlainText(QStringLiteral("short\n") + QString(300, u'W') + u'\n' + QString(200, u'M') +
+                       QStringLiteral("\nshort"));
+  ExpectScrollRangeAt(pane, 400);
+
+  MoveCursor(6 + 300);
+  for (int key = 0; key < 150; ++key) {
+    QTest::keyClick(&pane, Qt::Key_Backspace);
+  }
+  WaitForWidestLine(pane);
+  ExpectScrollRangeAt(pane, 400);
+
+  MoveCursor(6 + 150 + 1, 6 + 150 + 1 + 200 + 1);
+  QTest::keyClick(&pane, Qt::Key_Delete);
+  WaitForWidestLine(pane);
+  ExpectScrollRangeAt(pane, 400);
+
+  pane.Undo();
+  WaitForWidestLine(pane);
+  ExpectScrollRangeAt(pane, 400);
+}
+
+// Also when the widest line is split in two out of view, where only the second half is laid out
+// again at once.
+TEST_F(LogPaneTest, TheWidestLineSplitOutOfViewNoLongerSpansTheScrollBar) {
+  QString text = QString(300, u'W');
+  for (int line = 0; line < 200; ++line) {
+    text += QStringLiteral("\nshort");
+  }
+  pane.insertPlainText(text);
+  pane.moveCursor(QTextCursor::Start);
+  QApplication::processEvents();
+  pane.moveCursor(QTextCursor::End);
+  QApplication::processEvents();
+
+  QTextCursor split(pane.document());
+  split.setPosition(150);
+  split.insertText(QStringLiteral("\n"));
+  WaitForWidestLine(pane);
+  const QTextLayout& secondHalf = *pane.document()->findBlockByNumber(1).layout();
+  ASSERT_EQ(secondHalf.lineCount(), 1);
+  const int span = static_cast<int>(secondHalf.lineAt(0).naturalTextWidth() +
+                                    2 * pane.document()->documentMargin());
+  EXPECT_EQ(pane.horizontalScrollBar()->maximum(), span - pane.viewport()->width());
+}
+
+// A large paste of lines of many widths, undone slice by slice while the widest lines go first:
+// the scroll bar ends at the widest line left.
+TEST_F(LogPaneTest, TheScrollRangeIsTheWidestLineLeftAfterALargeUndo) {
+  pane.insertPlainText(QString(120, u'x') + QStringLiteral("\nlast"));
+  MoveCursor(120);
+  QString text;
+  for (int line = 0; line < 4000; ++line) {
+    text += u'\n' + QString(line % 97 + line / 40, u'W');
+  }
+  Paste(text);
+  pane.moveCursor(QTextCursor::End);
+  ASSERT_GT(pane.horizontalScrollBar()->maximum(), 0);
+  pane.Undo();
+  WaitForWidestLine(pane);
+  ExpectScrollRangeAt(pane, 400);
 }
 
 // Typed at the end of a line far wider than the pane, the text goes in whole and in order and
