@@ -41,6 +41,12 @@ def log_text(lines):
                    + "\n" for n in range(lines))
 
 
+def ragged_text(lines):
+    """Lines of many widths, 33 to 91 characters, as a log of varied messages has."""
+    return "".join(f"Error {n} from Tervox_QueueMulti.".ljust(33 + n * 7919 % 59, ".") + "\n"
+                   for n in range(lines))
+
+
 class Session:
     """One run of the program on the display, with its trace."""
 
@@ -165,6 +171,24 @@ def resize(s, files):
         time.sleep(0.1)
 
 
+def paste_ragged(s, files):
+    s.set_clipboard(files["ragged"])
+    s.key("ctrl+v")
+    s.wait_idle()
+
+
+def paste_widest_line(s, files):
+    s.set_clipboard(files["wide"])
+    s.key("ctrl+v")
+    s.wait_idle()
+
+
+def shorten_widest_line(s, files):
+    for _ in range(20):
+        s.key("BackSpace")
+        time.sleep(0.05)
+
+
 def paste_long_line(s, files):
     s.set_clipboard(files["long"])
     s.key("ctrl+v")
@@ -190,6 +214,9 @@ ACTIONS = {
     "select-all": ("Select All, then Ctrl+End, 10 times", None, select_all),
     "delete-all": ("Select All, then Delete", None, delete_all),
     "undo-delete": ("undo of Select All, Delete", delete_all, undo),
+    "undo-ragged": ("undo of a paste of 5 MB of lines of many widths", paste_ragged, undo),
+    "shorten-widest": ("Backspace 20 times at the end of the widest line", paste_widest_line,
+                       shorten_widest_line),
     "drag-select": ("selecting with the mouse down the log", None, drag_select),
     "copy-out": ("Select All, copy, both read by xclip", None, copy_out),
     "resize": ("resizing the window 16 times", None, resize),
@@ -239,7 +266,7 @@ def main():
     chosen = sys.argv[1:] or list(ACTIONS)
     if chosen == ["--list"]:
         for action, (label, _, _) in ACTIONS.items():
-            print(f"{action:12} {label}")
+            print(f"{action:14} {label}")
         return 0
     unknown = [a for a in chosen if a not in ACTIONS]
     if unknown:
@@ -256,11 +283,15 @@ def main():
 
     work = os.environ.get("WORK_DIR") or tempfile.mkdtemp(prefix="log_pane_actions.")
     os.makedirs(work, exist_ok=True)
-    files = {"log": os.path.join(work, "log.txt"), "long": os.path.join(work, "long.txt")}
+    files = {name: os.path.join(work, name + ".txt") for name in ("log", "long", "ragged", "wide")}
     with open(files["log"], "w", encoding="ascii") as out:
         out.write(log_text(LINES))
     with open(files["long"], "w", encoding="ascii") as out:
         out.write("\n" + "0123456789" * (LONG_LINE_CHARS // 10))
+    with open(files["ragged"], "w", encoding="ascii") as out:
+        out.write(ragged_text(LINES))
+    with open(files["wide"], "w", encoding="ascii") as out:
+        out.write("\n" + "Wider than any other line. " * 6)
 
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
