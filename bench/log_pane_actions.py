@@ -42,8 +42,8 @@ def log_text(lines):
 
 
 def ragged_text(lines):
-    """Lines of many widths, 33 to 91 characters, as a log of varied messages has."""
-    return "".join(f"Error {n} from Tervox_QueueMulti.".ljust(33 + n * 7919 % 59, ".") + "\n"
+    """Lines whose widths differ by a digit or two, as the board's messages with their codes do."""
+    return "".join(f"Error {n} using diOnly. Hub ab +{n * 7919 % 65536} v {'x' * 20}\n"
                    for n in range(lines))
 
 
@@ -177,6 +177,13 @@ def paste_ragged(s, files):
     s.wait_idle()
 
 
+def paste_ragged_and_undo(s, files):
+    # A larger window than the others', as a user reading a log has: more lines shown and laid out.
+    s.run("xdotool", "windowsize", "--sync", s.window, "700", "500")
+    paste_ragged(s, files)
+    undo(s, files)
+
+
 def paste_widest_line(s, files):
     s.set_clipboard(files["wide"])
     s.key("ctrl+v")
@@ -214,7 +221,8 @@ ACTIONS = {
     "select-all": ("Select All, then Ctrl+End, 10 times", None, select_all),
     "delete-all": ("Select All, then Delete", None, delete_all),
     "undo-delete": ("undo of Select All, Delete", delete_all, undo),
-    "undo-ragged": ("undo of a paste of 5 MB of lines of many widths", paste_ragged, undo),
+    "ragged": ("at 700 x 500, paste of 5 MB of ragged lines, undo", None,
+               paste_ragged_and_undo),
     "shorten-widest": ("Backspace 20 times at the end of the widest line", paste_widest_line,
                        shorten_widest_line),
     "drag-select": ("selecting with the mouse down the log", None, drag_select),

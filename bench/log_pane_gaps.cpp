@@ -31,6 +31,28 @@ QString LogText() {
   return text;
 }
 
+// Lines of 33 to 91 characters, as a log of varied messages has.
+QString RaggedLogText() {
+  QString text;
+  for (int line = 0; line < kLines; ++line) {
+    text += QStringLiteral("Error %1 from Tervox_QueueMulti.")
+                .arg(line)
+                .leftJustified(33 + line * 7919 % 59, u'.') +
+            u'\n';
+  }
+  return text;
+}
+
+bool Show(LogPane& pane) {
+  pane.resize(256, 176);
+  pane.show();
+  if (!QTest::qWaitForWindowExposed(&pane)) {
+    std::fprintf(stderr, "log_pane_gaps: the pane was not shown\n");
+    return false;
+  }
+  return true;
+}
+
 class GapMeter {
  public:
   // Runs the action, then the event loop until the pane has no paste under way and 200 ms more.
@@ -62,11 +84,9 @@ class GapMeter {
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   const QString log = LogText();
+  const QString raggedLog = RaggedLogText();
   LogPane pane;
-  pane.resize(256, 176);
-  pane.show();
-  if (!QTest::qWaitForWindowExposed(&pane)) {
-    std::fprintf(stderr, "log_pane_gaps: the pane was not shown\n");
+  if (!Show(pane)) {
     return 1;
   }
   QClipboard& clipboard = *QApplication::clipboard();
@@ -110,6 +130,32 @@ int main(int argc, char* argv[]) {
       while (pause.elapsed() < 20) {
         QApplication::processEvents();
       }
+    }
+  });
+
+  // A pane of its own, for a log whose widest line is not the last one shown.
+  LogPane ragged;
+  if (!Show(ragged)) {
+    return 1;
+  }
+  meter.Measure("paste of 5 MB of lines of many widths", ragged, [&] {
+    clipboard.setText(raggedLog);
+    ragged.paste();
+  });
+  meter.Measure("undo of that paste", ragged, [&] { ragged.Undo(); });
+  meter.Measure("paste of it again, and a wider line", ragged, [&] {
+    ragged.paste();
+    while (ragged.Busy()) {
+      QApplication::processEvents();
+    }
+    clipboard.setText(u'\n' + QStringLiteral("Wider than any other line. ").repeated(6));
+    ragged.paste();
+  });
+  meter.Measure("Backspace at the end of the widest line", ragged,
+                [&] { QTest::keyClick(&ragged, Qt::Key_Backspace); });
+  meter.Measure("10 more", ragged, [&] {
+    for (int key = 0; key < 10; ++key) {
+      QTest::keyClick(&ragged, Qt::Key_Backspace);
     }
   });
   return 0;
