@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,27 +36,20 @@
 
 #include "log_pane.h"
 #include "selection_server.h"
+#include "xcb_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-      xcb_intern_atom_reply(
-          connection,
-          xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-          nullptr),
-      &std::free);
-  return reply != nullptr ? reply->atom : XCB_NONE;
+  return InternAtoms(connection, std::array{name})[0];
 }
 
 bool ClipboardOwned() {
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-      xcb_get_selection_owner_reply(
-          connection, xcb_get_selection_owner(connection, Atom(connection, "CLIPBOARD")), nullptr),
-      &std::free);
+  const XcbPointer<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+      connection, xcb_get_selection_owner(connection, Atom(connection, "CLIPBOARD")), nullptr));
   xcb_disconnect(connection);
   return reply != nullptr && reply->owner != XCB_NONE;
 }
@@ -72,6 +66,41 @@ QString MixedText(qsizetype bytes) {
   }
   return text;
 }
+
+// A client of the X server on a connection and a thread of its own, as another program is, with an
+// input-only window. The class that runs the thread stops it before its own members go.
+class OtherClient {
+ public:
+  OtherClient(const OtherClient&) = delete;
+  OtherClient& operator=(const OtherClient&) = delete;
+  OtherClient(OtherClient&&) = delete;
+  OtherClient& operator=(OtherClient&&) = delete;
+
+ protected:
+  explicit OtherClient(std::uint32_t eventMask) : connection_(xcb_connect(nullptr, nullptr)) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    window_ = xcb_generate_id(connection_);
+    const std::array<std::uint32_t, 1> events{eventMask};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      events.data());
+  }
+  ~OtherClient() { xcb_disconnect(connection_); }
+
+  // Runs `loop`, which waits for the connection's events, on the client's thread.
+  void Run(std::function<void()> loop) { thread_ = std::thread(std::move(loop)); }
+  void Stop() {
+    // Ends the wait for the next event with an error.
+    shutdown(xcb_get_file_descriptor(connection_), SHUT_RDWR);
+    thread_.join();
+  }
+
+  xcb_connection_t* const connection_;
+  xcb_window_t window_ = XCB_NONE;
+
+ private:
+  std::thread thread_;
+};
 
 // What the test's owner does when asked for its text.
 struct Offer {
@@ -91,37 +120,28 @@ struct Offer {
 // An owner of a selection on its own connection and thread, so that it answers at once whatever the
 // test's thread is doing, as another program would: whole in one property, or in chunks, each
 // once the one before is deleted.
-class TestOwner {
+class TestOwner : private OtherClient {
  public:
   TestOwner(const char* selection, Offer offer)
-      : connection_(xcb_connect(nullptr, nullptr)), offer_(std::move(offer)) {
+      : OtherClient(XCB_EVENT_MASK_NO_EVENT), offer_(std::move(offer)) {
     selection_ = Atom(connection_, selection);
     incr_ = Atom(connection_, "INCR");
     for (const char* type : offer_.types) {
       served_.push_back(Atom(connection_, type));
     }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    window_ = xcb_generate_id(connection_);
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_set_selection_owner(connection_, window_, selection_, XCB_CURRENT_TIME);
     // A round trip: the server has made this window the owner before the reader asks, which a
     // busy server need not otherwise do for requests on two connections.
     std::free(xcb_get_selection_owner_reply(
         connection_, xcb_get_selection_owner(connection_, selection_), nullptr));
-    thread_ = std::thread([this] { Serve(); });
+    Run([this] { Serve(); });
   }
   TestOwner(const TestOwner&) = delete;
   TestOwner& operator=(const TestOwner&) = delete;
   TestOwner(TestOwner&&) = delete;
   TestOwner& operator=(TestOwner&&) = delete;
   // Its selection has no owner after this.
-  ~TestOwner() {
-    // Ends the wait for the next event with an error.
-    shutdown(xcb_get_file_descriptor(connection_), SHUT_RDWR);
-    thread_.join();
-    xcb_disconnect(connection_);
-  }
+  ~TestOwner() { Stop(); }
 
   [[nodiscard]] int Requests() const { return requests_; }
 
@@ -212,15 +232,12 @@ class TestOwner {
     transfer.ended = length == 0;
   }
 
-  xcb_connection_t* connection_;
   Offer offer_;
   xcb_atom_t selection_ = XCB_NONE;
   xcb_atom_t incr_ = XCB_NONE;
   std::vector<xcb_atom_t> served_;
-  xcb_window_t window_ = XCB_NONE;
   std::map<xcb_window_t, Transfer> transfers_;
   std::atomic<int> requests_{0};
-  std::thread thread_;
 };
 
 // What a reader of the test's own got from one request.
@@ -245,32 +262,22 @@ enum class Ending {
 
 // A reader of a selection on its own connection and thread, as another program reads one: the
 // property whole, or in chunks, deleting each to ask for the next.
-class TestRequestor {
+class TestRequestor : private OtherClient {
  public:
   TestRequestor(const char* selection, const char* target, Ending ending = Ending::kReadsAll)
-      : connection_(xcb_connect(nullptr, nullptr)), ending_(ending) {
+      : OtherClient(XCB_EVENT_MASK_PROPERTY_CHANGE), ending_(ending) {
     incr_ = Atom(connection_, "INCR");
     property_ = Atom(connection_, "TEST_READ");
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    window_ = xcb_generate_id(connection_);
-    const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE};
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                      events.data());
     xcb_convert_selection(connection_, window_, Atom(connection_, selection),
                           Atom(connection_, target), property_, XCB_CURRENT_TIME);
     xcb_flush(connection_);
-    thread_ = std::thread([this] { Read(); });
+    Run([this] { Read(); });
   }
   TestRequestor(const TestRequestor&) = delete;
   TestRequestor& operator=(const TestRequestor&) = delete;
   TestRequestor(TestRequestor&&) = delete;
   TestRequestor& operator=(TestRequestor&&) = delete;
-  ~TestRequestor() {
-    shutdown(xcb_get_file_descriptor(connection_), SHUT_RDWR);
-    thread_.join();
-    xcb_disconnect(connection_);
-  }
+  ~TestRequestor() { Stop(); }
 
   // Whether the read has ended: read whole, refused, left midway or fallen silent.
   [[nodiscard]] bool Done() const { return done_; }
@@ -281,12 +288,11 @@ class TestRequestor {
  private:
   // Reads the property whole and deletes it, unless `keep`; false when there is none.
   bool Take(QByteArray& bytes, xcb_atom_t& type, bool keep = false) {
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+    const XcbPointer<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection_,
                                xcb_get_property(connection_, keep ? 0 : 1, window_, property_,
                                                 XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7fffffff / 4),
-                               nullptr),
-        &std::free);
+                               nullptr));
     if (reply == nullptr) {
       return false;
     }
@@ -331,14 +337,11 @@ class TestRequestor {
     }
   }
 
-  xcb_connection_t* connection_;
   Ending ending_;
   xcb_atom_t incr_ = XCB_NONE;
   xcb_atom_t property_ = XCB_NONE;
-  xcb_window_t window_ = XCB_NONE;
   Got got_;
   std::atomic<bool> done_{false};
-  std::thread thread_;
 };
 
 // Everything one read gave.
