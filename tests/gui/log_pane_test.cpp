@@ -302,7 +302,7 @@ TEST_F(LogPaneTest, APasteCanReadThePanesOwnCopyInPieces) {
 
   const QString copied = text.mid(from, to - from);
   EXPECT_EQ(QApplication::clipboard()->text(), copied);
-  const TextSnapshot* snapshot = LogPane::OwnSnapshot(QApplication::clipboard()->mimeData());
+  const TextSnapshot* snapshot = TextSnapshot::Of(QApplication::clipboard()->mimeData());
   ASSERT_NE(snapshot, nullptr);
   EXPECT_EQ(snapshot->From(), from);
   EXPECT_EQ(snapshot->To(), to);
@@ -321,7 +321,7 @@ TEST_F(LogPaneTest, APasteCanReadThePanesOwnCopyInPieces) {
 
   QMimeData other;
   other.setText(copied);
-  EXPECT_EQ(LogPane::OwnSnapshot(&other), nullptr);
+  EXPECT_EQ(TextSnapshot::Of(&other), nullptr);
 }
 
 // The horizontal scroll bar spans the widest line and no more.

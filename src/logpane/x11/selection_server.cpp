@@ -14,7 +14,7 @@
 #include <map>
 #include <utility>
 
-#include "log_pane.h"
+#include "text_snapshot.h"
 
 // After Qt's headers, which Xlib's macros (None, Bool, Status...) would upset.
 #if QT_CONFIG(xcb)
@@ -82,7 +82,7 @@ class SelectionServer::XServer {
     if ((!utf8 && !latin1) || !owned) {
       return false;
     }
-    const TextSnapshot* snapshot = LogPane::OwnSnapshot(clipboard->mimeData(mode));
+    const TextSnapshot* snapshot = TextSnapshot::Of(clipboard->mimeData(mode));
     if (snapshot == nullptr || snapshot->Size() <= kChunkUnits) {
       return false;
     }

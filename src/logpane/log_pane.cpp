@@ -27,31 +27,6 @@
 
 namespace {
 
-const QString& PlainTextFormat() {
-  static const QString format = QStringLiteral("text/plain");
-  return format;
-}
-
-// The document's own separators and spaces as toPlainText() gives them, one character for one.
-QString MakePlain(QString text) {
-  for (QChar& unit : text) {
-    switch (unit.unicode()) {
-      case QChar::ParagraphSeparator:
-      case QChar::LineSeparator:
-      case 0xFDD0:  // the start of a frame
-      case 0xFDD1:  // the end of a frame
-        unit = u'\n';
-        break;
-      case QChar::Nbsp:
-        unit = u' ';
-        break;
-      default:
-        break;
-    }
-  }
-  return text;
-}
-
 // A key that puts text in, as Qt's text edit takes it: what it does to a selection is to
 // replace it.
 bool TypesText(const QKeyEvent& event) {
@@ -95,36 +70,6 @@ QString ToQString(std::u16string_view units) {
 
 }  // namespace
 
-TextSnapshot::TextSnapshot(PieceText text, qsizetype from, qsizetype to)
-    : text_(std::move(text)),
-      from_(std::clamp<qsizetype>(from, 0, static_cast<qsizetype>(text_.size()))),
-      to_(std::clamp<qsizetype>(to, from_, static_cast<qsizetype>(text_.size()))) {}
-
-QStringList TextSnapshot::formats() const {
-  return {PlainTextFormat()};
-}
-
-bool TextSnapshot::hasFormat(const QString& mimeType) const {
-  return mimeType == PlainTextFormat();
-}
-
-QVariant TextSnapshot::retrieveData(const QString& mimeType, QMetaType /*type*/) const {
-  if (mimeType != PlainTextFormat()) {
-    return {};
-  }
-  return PlainText(0, Size());
-}
-
-QString TextSnapshot::PlainText(qsizetype offset, qsizetype count) const {
-  offset = std::clamp<qsizetype>(offset, 0, Size());
-  count = std::clamp<qsizetype>(count, 0, Size() - offset);
-  QString text;
-  text.reserve(count);
-  text_.ForEachPiece(static_cast<std::size_t>(from_ + offset), static_cast<std::size_t>(count),
-                     [&text](std::u16string_view piece) { text.append(QStringView(piece)); });
-  return MakePlain(std::move(text));
-}
-
 LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   auto* log = new QTextDocument(this);
   log->setDocumentLayout(new LogLayout(log));
@@ -150,10 +95,6 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   SelectionServer::Install();
 }
 
-const TextSnapshot* LogPane::OwnSnapshot(const QMimeData* source) {
-  return qobject_cast<const TextSnapshot*>(source);
-}
-
 QMimeData* LogPane::createMimeDataFromSelection() const {
   const QTextCursor cursor = textCursor();
   return new TextSnapshot(text_, cursor.selectionStart(), cursor.selectionEnd());
@@ -177,7 +118,7 @@ void LogPane::insertFromMimeData(const QMimeData* source) {
 }
 
 void LogPane::TakeText(const QMimeData& source, Paste& paste) {
-  if (const TextSnapshot* own = OwnSnapshot(&source)) {
+  if (const TextSnapshot* own = TextSnapshot::Of(&source)) {
     // The pane's own copy: its pieces, cut to the span, with nothing copied but the ends.
     paste.pieces = own->Text();
     paste.pieces.Replace(static_cast<std::size_t>(own->To()),
