@@ -16,7 +16,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class LogPane;
 class QTimer;
 
 // The application's title: it names the program to the desktop and captions the error box.
@@ -61,7 +61,7 @@ class TForm1 final : public QWidget {
   QFrame* Panel1;
   QCheckBox* GoCheck;
   QTimer* GenTime;
-  QPlainTextEdit* LogMemo;
+  LogPane* LogMemo;
   QCheckBox* StartStopCheck;
   QLabel* StartStopLabel;
   QTimer* StartStopTime;

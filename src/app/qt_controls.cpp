@@ -3,11 +3,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QString>
 #include <QTimer>
 #include <algorithm>
+
+#include "log_pane.h"
 
 namespace {
 
@@ -42,10 +42,7 @@ void QtTimer::SetEnabled(bool enabled) {
 }
 
 void QtLog::AppendLine(std::string_view line) {
-  memo_.appendPlainText(FromUtf8(line));
-  // appendPlainText follows the end only when the pane already showed it; the log always does.
-  QScrollBar& scrollBar = *memo_.verticalScrollBar();
-  scrollBar.setValue(scrollBar.maximum());
+  memo_.AppendLine(FromUtf8(line));
 }
 
 std::string QtTextField::Text() const {

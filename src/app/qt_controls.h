@@ -10,7 +10,7 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class LogPane;
 class QTimer;
 
 // A check box that a click anywhere within its bounds toggles, as the platform's check boxes do,
@@ -47,14 +47,15 @@ class QtTimer final : public controls::Timer {
   QTimer& timer_;
 };
 
-// The log pane: a line goes after the last one and the pane scrolls down to it.
+// The log pane: a line goes after the last one, once what the user did before it is in, and the
+// pane scrolls down to it.
 class QtLog final : public controls::Log {
  public:
-  explicit QtLog(QPlainTextEdit& memo) : memo_(memo) {}
+  explicit QtLog(LogPane& memo) : memo_(memo) {}
   void AppendLine(std::string_view line) override;
 
  private:
-  QPlainTextEdit& memo_;
+  LogPane& memo_;
 };
 
 class QtTextField final : public controls::TextField {

@@ -8,22 +8,23 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QResizeEvent>
-#include <QStringList>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QVariant>
+#include <QToolTip>
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "log_layout.h"
 #include "selection_server.h"
-#include "text_slices.h"
 
 namespace {
 
@@ -87,6 +88,13 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   connect(document(), &QTextDocument::contentsChange, this, &LogPane::FollowChange);
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LogPane::KeepCursorLineShaped);
   connect(document(), &QTextDocument::contentsChanged, this, &LogPane::KeepCursorLineShaped);
+  // A move of the cursor of the user's own ends the step being typed.
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+    if (!typing_ && !applying_ && !appending_) {
+      history_.EndTyping();
+    }
+  });
+  sliceTimer_.setSingleShot(true);
   sliceTimer_.setInterval(0);
   connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::ApplyNextSlice);
   connect(&reader_, &SelectionReader::Chunk, this, &LogPane::TakeReadPiece);
@@ -95,75 +103,109 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   SelectionServer::Install();
 }
 
+void LogPane::AppendLine(const QString& line) {
+  if (Busy()) {
+    pending_.push_back([this, line] { AppendNow(line); });
+    return;
+  }
+  AppendNow(line);
+}
+
+void LogPane::AppendNow(const QString& line) {
+  history_.EndTyping();
+  const QTextCursor user = textCursor();
+  const int anchor = user.anchor();
+  const int position = user.position();
+  QTextCursor end(document());
+  end.movePosition(QTextCursor::End);
+  appending_ = true;
+  end.beginEditBlock();
+  // A line of its own, also in an empty log that an undo or redo may fill again, so that what it
+  // puts back goes before the line's break rather than onto the line.
+  if (!document()->isEmpty() || CanUndo() || CanRedo()) {
+    end.insertBlock();
+  }
+  end.insertText(line);
+  end.endEditBlock();
+  appending_ = false;
+  // A cursor at the end would have moved on past the line, and the next key onto it.
+  QTextCursor moved = textCursor();
+  if (moved.anchor() != anchor || moved.position() != position) {
+    moved.setPosition(anchor);
+    moved.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(moved);
+  }
+  // The log follows its end, also where the user had scrolled away from it.
+  QScrollBar& scrollBar = *verticalScrollBar();
+  scrollBar.setValue(scrollBar.maximum());
+}
+
 QMimeData* LogPane::createMimeDataFromSelection() const {
   const QTextCursor cursor = textCursor();
   return new TextSnapshot(text_, cursor.selectionStart(), cursor.selectionEnd());
 }
 
 void LogPane::insertFromMimeData(const QMimeData* source) {
-  if (source == nullptr || !source->hasText()) {
+  if (source == nullptr || !source->hasText() || isReadOnly()) {
     QPlainTextEdit::insertFromMimeData(source);
     return;
   }
-  const QTextCursor cursor = textCursor();
-  Paste paste{.text = {}, .pieces = PieceText(), .cursor = cursor, .read = {}};
-  TakeText(*source, paste);
-  const qsizetype size = paste.text.size() + static_cast<qsizetype>(paste.pieces.size());
-  if (!Busy() && size + cursor.selectionEnd() - cursor.selectionStart() <= kSliceUnits) {
-    QPlainTextEdit::insertFromMimeData(source);
+  // The pane's own copy goes in as it stands, pieces and all; other text as plain text.
+  const TextSnapshot* own = TextSnapshot::Of(source);
+  QString text = own == nullptr ? source->text() : QString();
+  PieceText pieces = own == nullptr ? PieceText() : own->Span();
+  if (Busy()) {
+    pending_.push_back(
+        [this, text = std::move(text), pieces = std::move(pieces)] { Paste(text, pieces); });
     return;
   }
-  pastes_.push_back(std::move(paste));
-  StartNextPaste();
+  Paste(std::move(text), std::move(pieces));
 }
 
-void LogPane::TakeText(const QMimeData& source, Paste& paste) {
-  if (const TextSnapshot* own = TextSnapshot::Of(&source)) {
-    // The pane's own copy: its pieces, cut to the span, with nothing copied but the ends.
-    paste.pieces = own->Text();
-    paste.pieces.Replace(static_cast<std::size_t>(own->To()),
-                         paste.pieces.size() - static_cast<std::size_t>(own->To()), {});
-    paste.pieces.Replace(0, static_cast<std::size_t>(own->From()), {});
-  } else {
-    paste.text = source.text();
+SlicedEdit::Edit LogPane::TakeSelection() {
+  QTextCursor cursor = textCursor();
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  // The edit replaces the selection, which is gone from then on: the cursor waits where the
+  // replacement goes, and follows what goes in there.
+  if (cursor.hasSelection()) {
+    cursor.setPosition(start);
+    setTextCursor(cursor);
   }
+  return {.position = start, .remove = end - start, .insert = {}, .pieces = PieceText()};
+}
+
+void LogPane::Paste(QString text, PieceText pieces) {
+  if (text.isEmpty() && pieces.empty() && !textCursor().hasSelection()) {
+    return;
+  }
+  Job job;
+  // The view follows the paste unless the user puts the cursor elsewhere meanwhile.
+  job.followCursor = true;
+  SlicedEdit::Edit edit = TakeSelection();
+  edit.insert = std::move(text);
+  edit.pieces = std::move(pieces);
+  job.edit.Add(std::move(edit));
+  StartJob(std::move(job));
 }
 
 void LogPane::PasteFrom(QClipboard::Mode mode) {
   if (isReadOnly()) {
     return;
   }
-  pastes_.push_back({.text = {}, .pieces = PieceText(), .cursor = textCursor(), .read = mode});
-  StartNextPaste();
-}
-
-void LogPane::StartNextPaste() {
-  while (!job_.has_value() && !pastes_.empty()) {
-    Paste paste = std::move(pastes_.front());
-    pastes_.pop_front();
+  if (reader_.Start(mode)) {
     Job job;
-    // The view follows the paste unless the user puts the cursor elsewhere meanwhile.
     job.followCursor = true;
-    if (paste.read.has_value()) {
-      if (reader_.Start(*paste.read)) {
-        job.reading = true;
-        job.target = paste.cursor;
-        job_ = std::move(job);
-        return;
-      }
-      // Text this program offers itself, or a platform the reader does not know.
-      const QMimeData* source = QGuiApplication::clipboard()->mimeData(*paste.read);
-      if (source == nullptr || !source->hasText()) {
-        continue;
-      }
-      TakeText(*source, paste);
-    }
-    const int start = paste.cursor.selectionStart();
-    job.edits.push_back({.position = start,
-                         .remove = paste.cursor.selectionEnd() - start,
-                         .insert = std::move(paste.text),
-                         .pieces = std::move(paste.pieces)});
-    StartJob(std::move(job));
+    job.reading = true;
+    job.target = textCursor();
+    history_.BeginGroup();
+    job_ = std::move(job);
+    return;
+  }
+  // Text this program offers itself, or a platform the reader does not know.
+  const QMimeData* source = QGuiApplication::clipboard()->mimeData(mode);
+  if (source != nullptr && source->hasText()) {
+    insertFromMimeData(source);
   }
 }
 
@@ -171,26 +213,45 @@ void LogPane::TakeReadPiece(const QString& text) {
   Job& job = *job_;
   QString piece = job.heldBack + text;
   job.heldBack.clear();
-  if (piece.endsWith(u'\r')) {
+  const bool over = piece.size() > pasteLimit_ - job.read;
+  if (over) {
+    piece.truncate(pasteLimit_ - job.read);
+    if (!piece.isEmpty() && piece.back().isHighSurrogate()) {
+      piece.chop(1);
+    }
+  } else if (piece.endsWith(u'\r')) {
     job.heldBack = piece.back();
     piece.chop(1);
   }
-  PushReadPiece(std::move(piece));
+  job.read += piece.size();
+  if (!piece.isEmpty()) {
+    PushReadPiece(std::move(piece));
+  }
+  if (over) {
+    StopReading();
+    QToolTip::showText(
+        mapToGlobal(cursorRect().bottomLeft()),
+        tr("The paste stopped at %1 characters.").arg(QLocale().toString(pasteLimit_)), this);
+  }
 }
 
 void LogPane::PushReadPiece(QString piece) {
   Job& job = *job_;
-  if (job.target.isNull()) {
-    job.edits.push_back(
-        {.position = -1, .remove = 0, .insert = std::move(piece), .pieces = PieceText()});
-  } else {
+  SlicedEdit::Edit edit{.position = SlicedEdit::kAfterLast,
+                        .remove = 0,
+                        .insert = std::move(piece),
+                        .pieces = PieceText()};
+  if (!job.target.isNull()) {
+    // The first piece replaces the selection the paste was made on.
     const int start = job.target.selectionStart();
-    job.edits.push_back({.position = start,
-                         .remove = job.target.selectionEnd() - start,
-                         .insert = std::move(piece),
-                         .pieces = PieceText()});
+    edit.position = start;
+    edit.remove = job.target.selectionEnd() - start;
     job.target = {};
+    if (textCursor().selectionStart() == start) {
+      TakeSelection();
+    }
   }
+  job.edit.Add(std::move(edit));
   if (!sliceTimer_.isActive()) {
     sliceTimer_.start();
   }
@@ -208,52 +269,63 @@ void LogPane::EndReading() {
   }
 }
 
+void LogPane::StopReading() {
+  if (job_.has_value() && job_->reading) {
+    reader_.Cancel();
+    EndReading();
+  }
+}
+
 void LogPane::Undo() {
-  if (Busy() || undo_.empty()) {
+  if (Busy()) {
     return;
   }
-  Job job;
-  job.kind = JobKind::kUndo;
-  job.step = std::move(undo_.back());
-  undo_.pop_back();
-  for (auto change = job.step.changes.rbegin(); change != job.step.changes.rend(); ++change) {
-    job.edits.push_back({.position = change->position,
-                         .remove = change->added.size(),
-                         .insert = change->removed,
-                         .pieces = PieceText()});
+  if (std::optional<EditStep> step = history_.TakeUndo()) {
+    Job job;
+    job.kind = JobKind::kUndo;
+    const std::vector<Replacement> replacements = EditHistory::UndoOf(*step);
+    job.cursorAfter = EditHistory::CursorAfter(replacements);
+    for (const Replacement& replacement : replacements) {
+      job.edit.Add({.position = replacement.position,
+                    .remove = replacement.remove,
+                    .insert = replacement.insert,
+                    .pieces = PieceText()});
+    }
+    job.step = std::move(*step);
+    StartJob(std::move(job));
   }
-  StartJob(std::move(job));
 }
 
 void LogPane::Redo() {
-  if (Busy() || redo_.empty()) {
+  if (Busy()) {
     return;
   }
-  Job job;
-  job.kind = JobKind::kRedo;
-  job.step = std::move(redo_.back());
-  redo_.pop_back();
-  for (const Change& change : job.step.changes) {
-    job.edits.push_back({.position = change.position,
-                         .remove = change.removed.size(),
-                         .insert = change.added,
-                         .pieces = PieceText()});
+  if (std::optional<EditStep> step = history_.TakeRedo()) {
+    Job job;
+    job.kind = JobKind::kRedo;
+    const std::vector<Replacement> replacements = EditHistory::RedoOf(*step);
+    job.cursorAfter = EditHistory::CursorAfter(replacements);
+    for (const Replacement& replacement : replacements) {
+      job.edit.Add({.position = replacement.position,
+                    .remove = replacement.remove,
+                    .insert = replacement.insert,
+                    .pieces = PieceText()});
+    }
+    job.step = std::move(*step);
+    StartJob(std::move(job));
   }
-  StartJob(std::move(job));
 }
 
-void LogPane::RemoveSelectionInSlices(bool joinNextKey) {
-  const QTextCursor cursor = textCursor();
+void LogPane::RemoveSelectionInSlices() {
   Job job;
-  job.joinNextKey = joinNextKey;
-  job.edits.push_back({.position = cursor.selectionStart(),
-                       .remove = cursor.selectionEnd() - cursor.selectionStart(),
-                       .insert = {},
-                       .pieces = PieceText()});
+  job.edit.Add(TakeSelection());
   StartJob(std::move(job));
 }
 
 void LogPane::StartJob(Job job) {
+  if (job.kind == JobKind::kEdit) {
+    history_.BeginGroup();
+  }
   job_ = std::move(job);
   // The first slice goes in at once, as the edit would; the rest follow turn by turn.
   ApplyNextSlice();
@@ -261,74 +333,33 @@ void LogPane::StartJob(Job job) {
 
 void LogPane::ApplyNextSlice() {
   Job& job = *job_;
-  const auto front = [&job]() -> Edit& {
-    Edit& edit = job.edits.front();
-    if (edit.position < 0) {
-      edit.position = job.end;
-    }
-    return edit;
-  };
-  const bool follow = job.followCursor && !job.edits.empty() &&
-                      textCursor().position() == (job.inserted == 0 ? front().position : job.at);
+  const bool follow = job.followCursor && !job.edit.Done() &&
+                      textCursor().position() == job.edit.Next(1, text_).position;
   qsizetype budget = kSliceUnits;
   applying_ = true;
-  while (budget > 0 && !job.edits.empty()) {
-    Edit& edit = front();
+  while (budget > 0 && !job.edit.Done()) {
+    const SlicedEdit::Slice slice = job.edit.Next(budget, text_);
     QTextCursor cursor(document());
-    if (edit.remove > 0) {
-      qsizetype count = std::min(edit.remove, budget);
-      // Never between the halves of a surrogate pair.
-      if (count < edit.remove &&
-          QChar::isHighSurrogate(
-              text_.Mid(static_cast<std::size_t>(edit.position + count - 1), 1).front())) {
-        count += count > 1 ? -1 : 1;
-      }
-      // In an edit block a cursor's move lays nothing out; outside one, the first move into a
-      // part of the log not yet laid out can take a fifth of a second.
-      cursor.beginEditBlock();
-      cursor.setPosition(edit.position);
-      cursor.setPosition(edit.position + static_cast<int>(count), QTextCursor::KeepAnchor);
+    // In an edit block a cursor's move lays nothing out; outside one, the first move into a part
+    // of the log not yet laid out can take a fifth of a second.
+    cursor.beginEditBlock();
+    cursor.setPosition(slice.position);
+    if (slice.remove > 0) {
+      cursor.setPosition(slice.position + static_cast<int>(slice.remove), QTextCursor::KeepAnchor);
       cursor.removeSelectedText();
-      cursor.endEditBlock();
-      edit.remove -= count;
-      budget -= count;
-      continue;
-    }
-    if (job.inserted == 0) {
-      job.at = edit.position;
-    }
-    const auto total =
-        edit.insert.isEmpty() ? static_cast<qsizetype>(edit.pieces.size()) : edit.insert.size();
-    if (job.inserted < total) {
-      // What may go in this turn, and one unit more to tell whether a cut splits anything.
-      const auto reach = static_cast<std::size_t>(std::min(budget + 1, total - job.inserted));
-      const std::u16string fromPieces =
-          edit.insert.isEmpty() ? edit.pieces.Mid(static_cast<std::size_t>(job.inserted), reach)
-                                : std::u16string();
-      const std::u16string_view window =
-          edit.insert.isEmpty()
-              ? std::u16string_view(fromPieces)
-              : Utf16(edit.insert).substr(static_cast<std::size_t>(job.inserted), reach);
-      const std::size_t end = NextSliceEnd(window, 0, static_cast<std::size_t>(budget));
+    } else {
       // A CR LF becomes one line break, so the text's length is not the document's.
-      cursor.beginEditBlock();
-      cursor.setPosition(job.at);
-      cursor.insertText(ToQString(window.substr(0, end)));
-      cursor.endEditBlock();
-      job.at = cursor.position();
-      budget -= static_cast<qsizetype>(end);
-      job.inserted += static_cast<qsizetype>(end);
-      continue;
+      cursor.insertText(slice.insert);
     }
-    job.end = job.at;
-    job.edits.pop_front();
-    job.inserted = 0;
+    cursor.endEditBlock();
+    job.edit.Applied(slice, cursor.position());
+    budget -= slice.units;
   }
   applying_ = false;
   if (follow) {
     ensureCursorVisible();
   }
-  if (!job.edits.empty()) {
+  if (!job.edit.Done()) {
     sliceTimer_.start();
   } else if (!job.reading) {
     FinishJob();
@@ -339,40 +370,25 @@ void LogPane::FinishJob() {
   sliceTimer_.stop();
   Job job = std::move(*job_);
   job_.reset();
-  if (!job.lost) {
-    if (job.kind == JobKind::kEdit || job.othersChanged) {
-      // Anything else that changed the text meanwhile is kept in the same step, in order, so
-      // that the step undoes exactly.
-      if (!job.made.changes.empty()) {
-        redo_.clear();
-        undo_.push_back(std::move(job.made));
-      }
-    } else {
-      (job.kind == JobKind::kUndo ? redo_ : undo_).push_back(std::move(job.step));
-    }
-  }
-  if (job.kind != JobKind::kEdit) {
+  if (job.kind == JobKind::kEdit) {
+    history_.EndGroup();
+  } else if (!job.lost) {
+    job.kind == JobKind::kUndo ? history_.Undone(std::move(job.step))
+                               : history_.Redone(std::move(job.step));
     QTextCursor cursor = textCursor();
-    cursor.setPosition(std::min(job.end, static_cast<int>(text_.size())));
+    cursor.setPosition(std::min(job.cursorAfter, static_cast<int>(text_.size())));
     setTextCursor(cursor);
     ensureCursorVisible();
   }
-  joinNext_ = job.joinNextKey;
-  StartNextPaste();
-  ReplayDeferred();
+  ReplayPending();
 }
 
-void LogPane::ReplayDeferred() {
-  // A replayed edit may start slicing again; what is left then waits for it in turn.
-  while (!Busy() && !deferred_.empty()) {
-    const std::unique_ptr<QEvent> event = std::move(deferred_.front());
-    deferred_.pop_front();
-    if (event->type() == QEvent::KeyPress) {
-      keyPressEvent(static_cast<QKeyEvent*>(event.get()));
-    } else {
-      inputMethodEvent(static_cast<QInputMethodEvent*>(event.get()));
-    }
-    joinNext_ = false;
+void LogPane::ReplayPending() {
+  // What is replayed may start another edit; what is left then waits for it in turn.
+  while (!Busy() && !pending_.empty()) {
+    const std::function<void()> action = std::move(pending_.front());
+    pending_.pop_front();
+    action();
   }
 }
 
@@ -388,8 +404,7 @@ void LogPane::FollowChange(int position, int charsRemoved, int charsAdded) {
   if (position > size || size - removed + added != length) {
     // What changed cannot be told, so nothing before it can be undone exactly any more.
     text_.Replace(0, text_.size(), Utf16(document()->toRawText()));
-    undo_.clear();
-    redo_.clear();
+    history_.Clear();
     if (job_.has_value()) {
       job_->lost = true;
     }
@@ -398,50 +413,17 @@ void LogPane::FollowChange(int position, int charsRemoved, int charsAdded) {
   QTextCursor span(document());
   span.setPosition(position);
   span.setPosition(position + static_cast<int>(added), QTextCursor::KeepAnchor);
-  Change change{.position = position,
-                .removed = ToQString(text_.Mid(static_cast<std::size_t>(position),
-                                               static_cast<std::size_t>(removed))),
-                .added = span.selectedText()};
+  TextChange change{.position = position,
+                    .removed = ToQString(text_.Mid(static_cast<std::size_t>(position),
+                                                   static_cast<std::size_t>(removed))),
+                    .added = span.selectedText()};
   text_.Replace(static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
                 Utf16(change.added));
-  if (!change.removed.isEmpty() || !change.added.isEmpty()) {
-    Record(std::move(change));
-  }
-}
-
-void LogPane::Record(Change change) {
-  if (job_.has_value()) {
-    job_->othersChanged = job_->othersChanged || !applying_;
-    job_->made.changes.push_back(std::move(change));
+  // The program's own lines are no edit of the user's, and an undo or redo moves its step whole.
+  if (appending_ || (job_.has_value() && job_->kind != JobKind::kEdit)) {
     return;
   }
-  redo_.clear();
-  if (joinNext_ && !undo_.empty()) {
-    undo_.back().changes.push_back(std::move(change));
-    return;
-  }
-  // Characters typed or deleted one after another make one step, until a line ends.
-  const bool typed = typing_ && change.removed.isEmpty() != change.added.isEmpty() &&
-                     !change.added.contains(QChar::ParagraphSeparator);
-  if (typed && !undo_.empty() && undo_.back().typing) {
-    Change& last = undo_.back().changes.back();
-    if (last.removed.isEmpty() && change.removed.isEmpty() &&
-        change.position == last.position + last.added.size()) {
-      last.added += change.added;
-      return;
-    }
-    if (last.added.isEmpty() && change.added.isEmpty() && change.position == last.position) {
-      last.removed += change.removed;
-      return;
-    }
-    if (last.added.isEmpty() && change.added.isEmpty() &&
-        change.position + change.removed.size() == last.position) {
-      last.removed.prepend(change.removed);
-      last.position = change.position;
-      return;
-    }
-  }
-  undo_.push_back({.changes = {std::move(change)}, .typing = typed});
+  history_.Record(std::move(change), typing_);
 }
 
 void LogPane::resizeEvent(QResizeEvent* event) {
@@ -485,11 +467,18 @@ void LogPane::KeepCursorLineShaped() {
   shapedLine_ = QTextCursor(line);
 }
 
-bool LogPane::DeferredWhileBusy(const QEvent& event) {
+template <typename Event>
+bool LogPane::DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*)) {
   if (!Busy()) {
     return false;
   }
-  deferred_.emplace_back(event.clone());
+  const std::shared_ptr<QEvent> copy(event.clone());
+  pending_.push_back([this, copy, handler] { (this->*handler)(static_cast<Event*>(copy.get())); });
+  if (job_->reading) {
+    // What the user does waits for the paste they asked for, which may be slow to come.
+    QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()),
+                       tr("Still pasting from another program: Esc stops the paste."), this);
+  }
   return true;
 }
 
@@ -507,14 +496,24 @@ bool LogPane::RemovedLargeSelectionFor(const QKeyEvent& event) {
   }
   if (typesText) {
     // The key follows the removal, in the same step.
-    deferred_.emplace_front(event.clone());
+    const std::shared_ptr<QKeyEvent> key(event.clone());
+    pending_.push_back([this, key] {
+      history_.JoinNext(true);
+      keyPressEvent(key.get());
+      history_.JoinNext(false);
+    });
   }
-  RemoveSelectionInSlices(typesText);
+  RemoveSelectionInSlices();
   return true;
 }
 
 void LogPane::keyPressEvent(QKeyEvent* event) {
-  if (DeferredWhileBusy(*event)) {
+  if (event->key() == Qt::Key_Escape && job_.has_value() && job_->reading) {
+    StopReading();
+    event->accept();
+    return;
+  }
+  if (DeferredWhileBusy(*event, &LogPane::keyPressEvent)) {
     event->accept();
     return;
   }
@@ -543,7 +542,21 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
 }
 
 void LogPane::inputMethodEvent(QInputMethodEvent* event) {
-  if (DeferredWhileBusy(*event)) {
+  if (DeferredWhileBusy(*event, &LogPane::inputMethodEvent)) {
+    event->accept();
+    return;
+  }
+  const QTextCursor cursor = textCursor();
+  if (!isReadOnly() && !event->commitString().isEmpty() &&
+      cursor.selectionEnd() - cursor.selectionStart() > kSliceUnits) {
+    // Committed over a large selection: it follows the removal, in the same step.
+    const std::shared_ptr<QInputMethodEvent> text(event->clone());
+    pending_.push_back([this, text] {
+      history_.JoinNext(true);
+      inputMethodEvent(text.get());
+      history_.JoinNext(false);
+    });
+    RemoveSelectionInSlices();
     event->accept();
     return;
   }
@@ -597,8 +610,41 @@ void LogPane::dragMoveEvent(QDragMoveEvent* event) {
   Busy() ? event->ignore() : QPlainTextEdit::dragMoveEvent(event);
 }
 
+void LogPane::dropEvent(QDropEvent* event) {
+  Busy() ? event->ignore() : QPlainTextEdit::dropEvent(event);
+}
+
+// Clicks and drags wait for an edit under way, as keys do, so that they apply in order.
+void LogPane::mousePressEvent(QMouseEvent* event) {
+  if (DeferredWhileBusy(*event, &LogPane::mousePressEvent)) {
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::mousePressEvent(event);
+}
+
+void LogPane::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() != Qt::NoButton && DeferredWhileBusy(*event, &LogPane::mouseMoveEvent)) {
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::mouseMoveEvent(event);
+}
+
+void LogPane::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (DeferredWhileBusy(*event, &LogPane::mouseDoubleClickEvent)) {
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
 // The middle button pastes the selection where it is let go, as in Qt's own text edit.
 void LogPane::mouseReleaseEvent(QMouseEvent* event) {
+  if (DeferredWhileBusy(*event, &LogPane::mouseReleaseEvent)) {
+    event->accept();
+    return;
+  }
   if (event->button() != Qt::MiddleButton || isReadOnly() ||
       !QGuiApplication::clipboard()->supportsSelection()) {
     QPlainTextEdit::mouseReleaseEvent(event);
@@ -607,8 +653,4 @@ void LogPane::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
   setTextCursor(cursorForPosition(event->position().toPoint()));
   PasteFrom(QClipboard::Selection);
-}
-
-void LogPane::dropEvent(QDropEvent* event) {
-  Busy() ? event->ignore() : QPlainTextEdit::dropEvent(event);
 }

@@ -1,46 +1,51 @@
-// The log pane LogMemo: an ordinary editable plain-text pane, for which no single thing the user
-// does takes the window's thread long, whatever the log holds. The pane shares that thread with
-// the 15 ms top-up of the board's queue, which holds 62.5 ms of output.
+// The log pane LogMemo: an ordinary editable plain-text pane, which keeps the program's lines as
+// the record of a run and never holds the window's thread long, whatever the log holds. The pane
+// shares that thread with the 15 ms top-up of the board's queue, which holds 62.5 ms of output.
 //
+// The rules it keeps:
+// - Every line the program appends (AppendLine) stands whole, on a line of its own, at the end of
+//   the log when it goes in, and stays until the user removes it by an edit of their own; no undo
+//   or redo removes, changes or moves it, and nothing the user pressed before it lands on it.
+// - What the user does and what the program appends take effect in the order they happened: while
+//   an edit goes in slice by slice, keys, clicks, input-method text and appended lines wait, in
+//   order, and follow it.
+// - Undo and redo take back and bring back the user's own edits only, exactly, whatever was
+//   appended meanwhile (EditHistory).
+// - A paste from another program goes in as it arrives, read no faster than it goes in, and stops
+//   at kPasteLimitUnits, with a note at the cursor. Escape ends it at what has arrived; what the
+//   user does meanwhile waits for it, with a note that says so.
+// - The pane never changes the event mask of, or writes to, a window of its own process on
+//   another client's behalf, and serves readers of its selections a bounded amount per turn
+//   (SelectionServer).
+//
+// How it stays quick:
 // - A selection, copied or only made (on X11 every selection becomes the PRIMARY selection), is
-//   handed over as a snapshot of the pane's text that turns into bytes only when a program asks
-//   for it. The snapshot shares the pieces of the pane's text, kept beside the document as it
-//   changes; a change copies only the pieces it touches, whatever snapshot shares them. A paste
-//   of the pane's own copy reads the pieces; on X11 another program reads a large one a chunk
-//   per turn (SelectionServer).
-// - Large edits go in slice by slice, one per turn of the event loop: a paste, deleting a large
-//   selection (Delete, Backspace, Cut, or typing over it), and undoing or redoing either. What the
-//   user types or pastes meanwhile waits for it and then follows in order. A paste from another
-//   program (keys, the middle button, the menu) is read on X11 a piece per turn as well, and goes
-//   in as it comes.
-// - The pane keeps its own history of undo, since the document undoes a step in one go: a step
-//   holds each change's removed and added text, and a large one is applied back slice by slice.
-//   Typing in a row is one step, as is each paste, deletion, appended line or other edit. Undo and
-//   redo are the keys, the context menu's entries and Undo() / Redo(); the document's own undo
-//   (QPlainTextEdit::undo()) is off.
-// - Its lines are never wrapped, so a change of width lays nothing out again: no line depends on
-//   it, and the horizontal scroll bar spans the widest line.
+//   handed over as a TextSnapshot of the pane's text that turns into bytes only when a program
+//   asks for it. The snapshot shares the pieces of the pane's text, kept beside the document as it
+//   changes; a change copies only the pieces it touches.
+// - Large edits go in slice by slice (SlicedEdit), one per turn of the event loop: a paste,
+//   deleting a large selection (Delete, Backspace, Cut, or typing over it), and undoing or redoing
+//   any step. A paste from another program is read on X11 a piece per turn (SelectionReader).
+// - Its lines are never wrapped, so a change of width lays nothing out again (LogLayout).
 // - The line that holds the cursor keeps its shaped glyphs, and its direction as found, between
-//   changes. Qt would drop the glyphs after each layout and paint, then shape the whole line again
-//   and look for its direction to find the cursor's place, which it does several times for each
-//   key, each paint and each blink of the cursor: for a line of 100,000 characters, milliseconds
-//   every time.
+//   changes: Qt would shape a line of 100,000 characters whole several times for each key, paint
+//   and blink of the cursor.
 #pragma once
 
 #include <QClipboard>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QString>
-#include <QStringList>
 #include <QTextCursor>
 #include <QTimer>
 #include <deque>
-#include <memory>
+#include <functional>
 #include <optional>
-#include <vector>
 
+#include "edit_history.h"
 #include "piece_text.h"
 #include "selection_reader.h"
+#include "sliced_edit.h"
 #include "text_snapshot.h"
 
 class LogPane final : public QPlainTextEdit {
@@ -49,18 +54,27 @@ class LogPane final : public QPlainTextEdit {
  public:
   // Slices of a large edit, in UTF-16 code units: one takes a few milliseconds to apply.
   static constexpr qsizetype kSliceUnits = 16 * 1024;
+  // The most a paste from another program puts in: 16 Mi units, some 30 times a night's log.
+  static constexpr qsizetype kPasteLimitUnits = qsizetype{16} * 1024 * 1024;
 
   explicit LogPane(QWidget* parent = nullptr);
 
+  // Puts `line` on a line of its own at the end of the log, once what came before it is in. The
+  // user's cursor and selection stay where they were.
+  void AppendLine(const QString& line);
+
   // Whether an edit of the pane's own is still going in; its slices are on their way through the
   // event loop.
-  [[nodiscard]] bool Busy() const { return job_.has_value() || !pastes_.empty(); }
+  [[nodiscard]] bool Busy() const { return job_.has_value(); }
 
-  [[nodiscard]] bool CanUndo() const { return !undo_.empty(); }
-  [[nodiscard]] bool CanRedo() const { return !redo_.empty(); }
-  // Take back, or put back, the last step; nothing while an edit is going in.
+  [[nodiscard]] bool CanUndo() const { return history_.CanUndo(); }
+  [[nodiscard]] bool CanRedo() const { return history_.CanRedo(); }
+  // Take back, or put back, the user's last step; nothing while an edit is going in.
   void Undo();
   void Redo();
+
+  // For tests: a smaller limit on a paste from another program.
+  void SetPasteLimit(qsizetype units) { pasteLimit_ = units; }
 
  protected:
   [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
@@ -72,85 +86,60 @@ class LogPane final : public QPlainTextEdit {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  // One change of the document: at `position`, `removed` gave way to `added`.
-  struct Change {
-    int position = 0;
-    QString removed;
-    QString added;
-  };
-  // One step of undo: its changes in the order they were made.
-  struct Step {
-    std::vector<Change> changes;
-    // Typing that the next typed character may join.
-    bool typing = false;
-  };
-  // A replacement the pane makes itself: `remove` units at `position` give way to `insert`, or,
-  // when that is empty, to `pieces` (a copy of the pane's own text).
-  struct Edit {
-    // A position below 0 is where the edit before it ended.
-    int position = 0;
-    qsizetype remove = 0;
-    QString insert;
-    PieceText pieces;
-  };
   enum class JobKind { kEdit, kUndo, kRedo };
-  // Edits under way, slice by slice, and what they amount to.
+  // An edit going in slice by slice.
   struct Job {
     JobKind kind = JobKind::kEdit;
-    std::deque<Edit> edits;
-    // How much of the first edit's text has gone in, and where the next slice of it goes.
-    qsizetype inserted = 0;
-    int at = 0;
-    // Where the last edit's text ends; the cursor goes there after undo and redo.
-    int end = 0;
-    // For undo and redo, the step being applied.
-    Step step;
-    // The changes made while the job ran, its own and any others, in order.
-    Step made;
-    bool othersChanged = false;
-    // A change that could not be followed came meanwhile: the step is not kept.
+    SlicedEdit edit;
+    // For undo and redo, the step being applied, and where the cursor goes after it.
+    EditStep step;
+    int cursorAfter = 0;
+    // A change that could not be followed came meanwhile: the history is gone.
     bool lost = false;
-    // The key waiting first in line joins the step (a key typed over a large selection).
-    bool joinNextKey = false;
     // The view follows the edit while the cursor stays at it.
     bool followCursor = false;
-    // The text is still being read from another program: its pieces come as edits. The first
-    // replaces the selection at `target`; a CR that may be the first half of a CR LF waits.
+    // The text is still being read from another program. The first piece replaces the selection
+    // that `target` holds; a CR that may be the first half of a CR LF waits; `read` counts what
+    // came.
     bool reading = false;
     QTextCursor target;
     QString heldBack;
-  };
-  struct Paste {
-    QString text;
-    PieceText pieces;
-    // Where it goes; it follows edits before it, and its selection is replaced by the text.
-    QTextCursor cursor;
-    // The text is to be read from this clipboard when the paste's turn comes.
-    std::optional<QClipboard::Mode> read;
+    qsizetype read = 0;
   };
 
   void FollowChange(int position, int charsRemoved, int charsAdded);
-  void Record(Change change);
   void StartJob(Job job);
   void ApplyNextSlice();
   void FinishJob();
-  void StartNextPaste();
+  void ReplayPending();
+  // Runs `action` now, or once the edit under way and everything waiting for it are done. True
+  // when it waits.
+  bool Later(std::function<void()> action);
+  // Keeps a copy of `event` to be handled by `handler` after the edit under way; false when none
+  // is.
+  template <typename Event>
+  bool DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*));
+  void AppendNow(const QString& line);
+  void Paste(QString text, PieceText pieces);
   void PasteFrom(QClipboard::Mode mode);
-  // The text of `source` into `paste`: the pieces of the pane's own copy, or the text.
-  static void TakeText(const QMimeData& source, Paste& paste);
   void TakeReadPiece(const QString& text);
   void PushReadPiece(QString piece);
   void EndReading();
-  void ReplayDeferred();
-  // Removes a large selection slice by slice for a key that edits; false when Qt's own handling
-  // is quick enough or the key does not edit. A key that types is handled after the removal.
+  // Ends the paste being read at what has arrived.
+  void StopReading();
+  // Removes a large selection slice by slice for a key or input-method text that edits; false when
+  // Qt's own handling is quick enough or it does not edit. Text typed goes in after the removal,
+  // in the same step.
   bool RemovedLargeSelectionFor(const QKeyEvent& event);
-  void RemoveSelectionInSlices(bool joinNextKey = false);
-  // Keeps a copy of the event to replay after the edit under way; false when none is.
-  bool DeferredWhileBusy(const QEvent& event);
+  void RemoveSelectionInSlices();
+  // The selection as one replacement, the cursor left at its start.
+  SlicedEdit::Edit TakeSelection();
   // Has the cursor's line keep its glyphs and direction, and the line it left drop them.
   void KeepCursorLineShaped();
 
@@ -158,18 +147,15 @@ class LogPane final : public QPlainTextEdit {
   // so that a selection's snapshot is a shared copy rather than a walk over the document, and a
   // change's removed text is known.
   PieceText text_;
-  std::vector<Step> undo_;
-  std::vector<Step> redo_;
+  EditHistory history_;
   std::optional<Job> job_;
-  std::deque<Paste> pastes_;
-  // Keys and input-method text that came while an edit was going in, in order.
-  std::deque<std::unique_ptr<QEvent>> deferred_;
-  // Set while the pane applies a slice itself, and while a key is being typed.
+  // What came while an edit was going in, in order: the user's events and the program's lines.
+  std::deque<std::function<void()>> pending_;
+  // Set while the pane applies a slice or appends a line itself, and while a key is being typed.
   bool applying_ = false;
+  bool appending_ = false;
   bool typing_ = false;
-  // The next change joins the last step: a key typed over a large selection is one step with its
-  // removal.
-  bool joinNext_ = false;
+  qsizetype pasteLimit_ = kPasteLimitUnits;
   QTimer sliceTimer_;
   SelectionReader reader_;
   // In the line whose glyphs are kept; it follows the edits.

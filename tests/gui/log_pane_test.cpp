@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "log_layout.h"
@@ -195,30 +196,176 @@ TEST_F(LogPaneTest, TypingInARowIsOneStepUntilTheLineEnds) {
   EXPECT_FALSE(pane.CanRedo());
 }
 
-// A line the program appends while an undo goes in slice by slice is kept, and the history
-// stays exact: every state it steps through is one the text really had.
-TEST_F(LogPaneTest, ALineAppendedDuringALargeUndoKeepsTheHistoryExact) {
-  pane.setPlainText(QStringLiteral("start"));
-  const QString large = LargeText();
-  Paste(large);
-  const QString pasted = pane.toPlainText();
+// The program's lines are no edit of the user's: no undo takes them back, whenever they came.
+TEST_F(LogPaneTest, UndoNeverTakesBackTheProgramsLines) {
+  const QString line = QStringLiteral("Error 19 using diOnly.");
+  pane.AppendLine(line);
+  pane.AppendLine(line);
+  QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(pane.toPlainText(), line + u'\n' + line);
+  EXPECT_FALSE(pane.CanUndo());
 
-  pane.Undo();
+  // Typed text before, between and after lines comes and goes by itself.
+  QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(&pane, QStringLiteral(" mine"));
+  pane.AppendLine(QStringLiteral("Error 5 from Tervox_Stop."));
+  const QString withLines =
+      line + u'\n' + line + QStringLiteral(" mine\nError 5 from Tervox_Stop.");
+  EXPECT_EQ(pane.toPlainText(), withLines);
+  QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(pane.toPlainText(),
+            line + u'\n' + line + QStringLiteral("\nError 5 from Tervox_Stop."));
+  QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(pane.toPlainText(), withLines);
+}
+
+// A line that arrives while a large edit goes in waits for it, and for every key, click and
+// paste that came before the line; it then goes in whole, on a line of its own, at the end.
+TEST_F(LogPaneTest, ALineArrivingDuringALargeEditFollowsItAndWhatCameBefore) {
+  const QString line = QStringLiteral("Error 5 from Tervox_Stop.");
+  const QString head = QStringLiteral("head\n");
+  QString big;
+  while (big.size() < 40000) {
+    big += QStringLiteral("0123456789 pasted line\n");
+  }
+  struct Case {
+    const char* name;
+    std::function<void()> start;  // leaves the pane busy
+    QString before;               // what is typed while busy, before the line comes
+    QString after;                // what is typed while busy, after the line
+    QString expected;
+  };
+  const auto selectFrom5 = [&] {
+    pane.setPlainText(head + big);
+    MoveCursor(static_cast<int>(pane.document()->characterCount() - 1), 5);
+  };
+  const Case cases[] = {
+      {"a key typed over a selection reaching the end",
+       [&] {
+         selectFrom5();
+         QTest::keyClick(&pane, Qt::Key_Q);
+       },
+       {},
+       {},
+       head + QStringLiteral("q\n") + line},
+      {"Delete, then a key after the line",
+       [&] {
+         selectFrom5();
+         QTest::keyClick(&pane, Qt::Key_Delete);
+       },
+       {},
+       QStringLiteral("x"),
+       head + QStringLiteral("x\n") + line},
+      {"Cut, then a key after the line",
+       [&] {
+         selectFrom5();
+         QTest::keyClick(&pane, Qt::Key_X, Qt::ControlModifier);
+       },
+       {},
+       QStringLiteral("x"),
+       head + QStringLiteral("x\n") + line},
+      {"a paste over the selection",
+       [&] {
+         selectFrom5();
+         QApplication::clipboard()->setText(QStringLiteral("abc"));
+         QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+       },
+       {},
+       QStringLiteral("x"),
+       head + QStringLiteral("abcx\n") + line},
+      {"a paste at the end, keys typed during it",
+       [&] {
+         pane.setPlainText(head);
+         pane.moveCursor(QTextCursor::End);
+         QApplication::clipboard()->setText(big + QStringLiteral("last"));
+         QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+       },
+       QStringLiteral("ok"),
+       {},
+       head + big + QStringLiteral("lastok\n") + line},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.start();
+    ASSERT_TRUE(pane.Busy());
+    QTest::keyClicks(&pane, c.before);
+    pane.AppendLine(line);
+    QTest::keyClicks(&pane, c.after);
+    WaitForPaste();
+    EXPECT_EQ(pane.toPlainText(), c.expected);
+  }
+}
+
+// Select All and Delete typed during a paste take what was there then, never a line that came
+// after the keys.
+TEST_F(LogPaneTest, KeysTypedDuringAPasteNeverReachALineThatCameLater) {
+  const QString line = QStringLiteral("Error 7 from Tervox_QueueMulti.");
+  QApplication::clipboard()->setText(LargeText());
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
   ASSERT_TRUE(pane.Busy());
-  pane.appendPlainText(QStringLiteral("Error 5 from Tervox_Stop."));
+  QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&pane, Qt::Key_Delete);
+  pane.AppendLine(line);
   WaitForPaste();
-  const QString undone = pane.toPlainText();
-  EXPECT_TRUE(undone.startsWith(QStringLiteral("start")));
-  EXPECT_TRUE(undone.endsWith(QStringLiteral("Error 5 from Tervox_Stop.")));
-  EXPECT_EQ(undone.size(), 5 + 1 + 25);
+  EXPECT_EQ(pane.document()->lastBlock().text(), line);
+  EXPECT_EQ(pane.toPlainText().trimmed(), line);
+}
 
-  // The undo and the line are one step now: taking it back gives the pasted text again.
-  pane.Undo();
+// The log holds exactly one slice, and a paste over all of it takes two turns: the line that
+// comes between them goes after the pasted text, not onto it.
+TEST_F(LogPaneTest, ALineBetweenTheTurnsOfAPasteOverAllOfTheLogStaysOnItsOwnLine) {
+  pane.setPlainText(QString(LogPane::kSliceUnits, u'x'));
+  pane.selectAll();
+  QApplication::clipboard()->setText(QStringLiteral("abc"));
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(pane.Busy());
+  pane.AppendLine(QStringLiteral("Error 5 from Tervox_Stop."));
   WaitForPaste();
-  EXPECT_EQ(pane.toPlainText(), pasted);
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("abc\nError 5 from Tervox_Stop."));
+}
+
+// A line that comes during a large undo waits for it; the history stays in step with the text.
+TEST_F(LogPaneTest, ALineArrivingDuringALargeUndoLeavesTheHistoryExact) {
+  const QString first = QStringLiteral("Error 1 from Tervox_Start.");
+  const QString second = QStringLiteral("Error 2 from Tervox_Stop.");
+  pane.AppendLine(first);
+  QTest::keyClick(&pane, Qt::Key_Home, Qt::ControlModifier);
+  QString large;
+  while (large.size() < 20000) {
+    large += QStringLiteral("pasted line\n");
+  }
+  Paste(large);
+  QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(pane.Busy());
+  pane.AppendLine(second);
+  WaitForPaste();
+  EXPECT_EQ(pane.toPlainText(), first + u'\n' + second);
+  // Nothing of the user's is left to undo; a redo brings the paste back before the lines.
+  QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+  WaitForPaste();
+  EXPECT_EQ(pane.toPlainText(), first + u'\n' + second);
+  EXPECT_FALSE(pane.CanUndo());
   pane.Redo();
   WaitForPaste();
-  EXPECT_EQ(pane.toPlainText(), undone);
+  EXPECT_EQ(pane.toPlainText(), large + first + u'\n' + second);
+  // The cursor is where the paste ended, as after the paste itself.
+  EXPECT_EQ(pane.textCursor().position(), large.size());
+}
+
+// A line that goes into a log the user emptied goes on the second line, so that an undo puts the
+// user's text back before it, not onto it.
+TEST_F(LogPaneTest, ALineInALogTheUserEmptiedStaysOnItsOwnLineThroughUndo) {
+  QTest::keyClicks(&pane, QStringLiteral("note"));
+  pane.selectAll();
+  QTest::keyClick(&pane, Qt::Key_Delete);
+  pane.AppendLine(QStringLiteral("Error 5 from Tervox_Stop."));
+  pane.Undo();
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("note\nError 5 from Tervox_Stop."));
+  pane.Redo();
+  EXPECT_EQ(pane.document()->lastBlock().text(), QStringLiteral("Error 5 from Tervox_Stop."));
 }
 
 // The context menu's undo and redo are the pane's own.
@@ -259,7 +406,7 @@ TEST_F(LogPaneTest, SelectAllThenCopyGivesExactlyTheText) {
   pane.moveCursor(QTextCursor::End);
   QTest::keyClicks(&pane, QStringLiteral("typed at the end"));
   pane.insertPlainText(QStringLiteral("\t\u00e9\u00a0\u2028"));
-  pane.appendPlainText(QStringLiteral("Error 5 from Tervox_Stop."));
+  pane.AppendLine(QStringLiteral("Error 5 from Tervox_Stop."));
   MoveCursor(100, 40);
   QTest::keyClick(&pane, Qt::Key_Delete);
   MoveCursor(0);

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <string>
 
+#include "log_pane.h"
+
 namespace {
 
 TEST(QtSwitchTest, ClickHandlingRunsInsideTheSetterOnlyWhenTheStateChanges) {
@@ -57,7 +59,7 @@ TEST(QtTimerTest, EnablingARunningTimerDoesNotRestartItsInterval) {
 }
 
 TEST(QtLogTest, ALineGoesAfterTheLastAndThePaneScrollsToIt) {
-  QPlainTextEdit memo;
+  LogPane memo;
   memo.resize(200, 100);
   memo.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));

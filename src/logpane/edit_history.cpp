@@ -1,0 +1,136 @@
+#include "edit_history.h"
+
+#include <utility>
+
+namespace {
+
+// Folds `change` into `last` where it continues it: putting text in on at its end, or deleting on
+// at its place (Delete, or a removal in slices) or just before it (Backspace). Typing keeps what
+// it puts in and what it deletes apart; an edit in slices continues its removal with its text.
+// False where it does not continue it.
+bool Merge(TextChange& last, const TextChange& change, bool typing) {
+  const int lastEnd = last.position + static_cast<int>(last.added.size());
+  if (change.removed.isEmpty() && change.position == lastEnd &&
+      !(typing && !last.removed.isEmpty())) {
+    last.added += change.added;
+    return true;
+  }
+  if (!change.added.isEmpty() || !last.added.isEmpty()) {
+    return false;
+  }
+  if (change.position == last.position) {
+    last.removed += change.removed;
+    return true;
+  }
+  if (change.position + static_cast<int>(change.removed.size()) == last.position) {
+    last.removed.prepend(change.removed);
+    last.position = change.position;
+    return true;
+  }
+  return false;
+}
+
+void Add(EditStep& step, TextChange change) {
+  if (!step.changes.empty() && Merge(step.changes.back(), change, false)) {
+    return;
+  }
+  step.changes.push_back(std::move(change));
+}
+
+}  // namespace
+
+void EditHistory::Record(TextChange change, bool typing) {
+  if (change.removed == change.added) {
+    return;
+  }
+  redo_.clear();
+  const bool join = (group_ && groupStarted_) || joinNext_;
+  joinNext_ = false;
+  if (join && !undo_.empty()) {
+    Add(undo_.back(), std::move(change));
+    undo_.back().typing = false;
+    return;
+  }
+  groupStarted_ = group_;
+  const bool lineBreak = change.added.contains(QChar::ParagraphSeparator);
+  const bool typed = typing && !group_ && !lineBreak;
+  if (typed && !typingEnded_ && !undo_.empty() && undo_.back().typing &&
+      (change.removed.isEmpty() || change.added.isEmpty()) &&
+      Merge(undo_.back().changes.back(), change, true)) {
+    return;
+  }
+  typingEnded_ = false;
+  undo_.push_back({.changes = {std::move(change)}, .typing = typed});
+}
+
+void EditHistory::BeginGroup() {
+  group_ = true;
+  groupStarted_ = false;
+}
+
+void EditHistory::EndGroup() {
+  group_ = false;
+  groupStarted_ = false;
+}
+
+void EditHistory::Clear() {
+  undo_.clear();
+  redo_.clear();
+  joinNext_ = false;
+}
+
+std::optional<EditStep> EditHistory::TakeUndo() {
+  if (undo_.empty()) {
+    return std::nullopt;
+  }
+  EditStep step = std::move(undo_.back());
+  undo_.pop_back();
+  return step;
+}
+
+std::optional<EditStep> EditHistory::TakeRedo() {
+  if (redo_.empty()) {
+    return std::nullopt;
+  }
+  EditStep step = std::move(redo_.back());
+  redo_.pop_back();
+  return step;
+}
+
+void EditHistory::Undone(EditStep step) {
+  step.typing = false;
+  redo_.push_back(std::move(step));
+  typingEnded_ = true;
+}
+
+void EditHistory::Redone(EditStep step) {
+  step.typing = false;
+  undo_.push_back(std::move(step));
+  typingEnded_ = true;
+}
+
+std::vector<Replacement> EditHistory::UndoOf(const EditStep& step) {
+  std::vector<Replacement> replacements;
+  for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) {
+    replacements.push_back(
+        {.position = change->position, .remove = change->added.size(), .insert = change->removed});
+  }
+  return replacements;
+}
+
+std::vector<Replacement> EditHistory::RedoOf(const EditStep& step) {
+  std::vector<Replacement> replacements;
+  for (const TextChange& change : step.changes) {
+    replacements.push_back(
+        {.position = change.position, .remove = change.removed.size(), .insert = change.added});
+  }
+  return replacements;
+}
+
+int EditHistory::CursorAfter(const std::vector<Replacement>& replacements) {
+  if (replacements.empty()) {
+    return 0;
+  }
+  const Replacement& last = replacements.back();
+  return last.position + static_cast<int>(last.insert.size());
+}
