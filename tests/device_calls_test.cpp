@@ -1,5 +1,6 @@
 #include "device_calls.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,16 +9,19 @@
 
 namespace {
 
+// The libraries take an array of these as pairs of 16-bit words, channel first, each word
+// little-endian in memory: the header fixes the size and offsets, this the order of the bytes.
 TEST(ChannelValueTest, IsChannelThenValueAsTwoLittleWords) {
-  const ChannelValue value{0x0102, 0xA0B0};
-  unsigned char bytes[sizeof(ChannelValue)];
-  std::memcpy(bytes, &value, sizeof bytes);
-  std::uint16_t channel = 0;
-  std::uint16_t code = 0;
-  std::memcpy(&channel, bytes, 2);
-  std::memcpy(&code, bytes + 2, 2);
-  EXPECT_EQ(channel, 0x0102);
-  EXPECT_EQ(code, 0xA0B0);
+  // Set by name, as the program sets a point's codes.
+  ChannelValue values[2] = {};
+  values[0].Channel = 0x0102;
+  values[0].Value = 0xA0B0;
+  values[1].Channel = 0x0304;
+  values[1].Value = 0xC0D0;
+  unsigned char bytes[sizeof values];
+  std::memcpy(bytes, values, sizeof bytes);
+  const unsigned char expected[] = {0x02, 0x01, 0xB0, 0xA0, 0x04, 0x03, 0xD0, 0xC0};
+  EXPECT_THAT(bytes, testing::ElementsAreArray(expected));
 }
 
 TEST(DeviceConstantsTest, MatchTheLibrariesValues) {

@@ -1,8 +1,9 @@
 // The process's one board behind the two libraries' exported calls: whole under calls from many
-// threads at once, and a trace that a process killed outright leaves behind up to shortly before
-// its end.
+// threads at once, a trace that a process killed outright leaves behind up to shortly before its
+// end, and a malformed setting reported once on standard error.
 #include "process_board.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -217,6 +219,47 @@ TEST(ProcessBoardTest, AProcessKilledOutrightLeavesItsTraceUpToItsLastHundredMil
       << " µs after it";
   std::remove(path.c_str());
   std::remove(notePath.c_str());
+}
+
+// Looks the board up time and again, as a host polling for it does, with standard error sent to
+// the file at `stderrPath`; SIMBOARD_ABSENT changes to another malformed value halfway.
+[[noreturn]] void LookUpTimeAndAgain(const std::string& stderrPath) {
+  if (std::freopen(stderrPath.c_str(), "w", stderr) == nullptr) {
+    std::exit(2);
+  }
+  for (const char* absent : {"yes", "2"}) {
+    fakes::SetEnvironment("SIMBOARD_ABSENT", absent);
+    for (int lookUp = 0; lookUp < 5; ++lookUp) {
+      AIOUSB_ReloadDeviceLinks();
+      ResolveDeviceIndex(diOnly);
+    }
+  }
+  std::fflush(stderr);
+  std::exit(0);
+}
+
+TEST(ProcessBoardTest, AMalformedSettingIsReportedOnceHoweverOftenTheBoardIsLookedUp) {
+  const std::string path = PathOf("process_board_stderr.txt");
+  std::remove(path.c_str());
+  SetUpBoard("");  // no trace
+  // Read afresh at every look-up along with SIMBOARD_ABSENT, though only the first reading counts.
+  fakes::SetEnvironment("SIMBOARD_FAIL_STOP", "0");
+  // A process of its own, so that its board is made there, from this environment.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LookUpTimeAndAgain(path), testing::ExitedWithCode(0), "");
+  fakes::ClearEnvironment("SIMBOARD_FAIL_STOP");
+
+  std::ifstream file(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    lines.push_back(line);
+  }
+  using testing::HasSubstr;
+  EXPECT_THAT(lines, testing::ElementsAre(HasSubstr("SIMBOARD_ABSENT=\"yes\""),
+                                          HasSubstr("SIMBOARD_FAIL_STOP=\"0\""),
+                                          HasSubstr("SIMBOARD_ABSENT=\"2\"")));
+  file.close();
+  std::remove(path.c_str());
 }
 
 }  // namespace

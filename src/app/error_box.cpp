@@ -90,8 +90,7 @@ class CriticalBox final : public QDialog {
         margins.left() + margins.right() + iconSize + layout.horizontalSpacing() + kFrameAllowance;
     const int aroundHeight = margins.top() + margins.bottom() + layout.verticalSpacing() +
                              layout.itemAtPosition(1, 0)->sizeHint().height() + kTitleAllowance;
-    const int hardWidth = std::max(1, std::min(kHardWidth, available.width() - aroundWidth));
-    const int softWidth = std::min({kSoftWidth, available.width() / 2, hardWidth});
+    const auto [softWidth, hardWidth] = ErrorBoxTextWidthsFor(available.width(), aroundWidth);
     const int maxHeight = std::max(1, available.height() - aroundHeight);
 
     // Measured on a copy: the pane lays out its own document at its present width.
@@ -122,6 +121,12 @@ class CriticalBox final : public QDialog {
 void ShowCriticalBox(const QString& title, const QString& text) {
   CriticalBox box(QApplication::activeWindow(), title, text);
   box.exec();
+}
+
+ErrorBoxTextWidths ErrorBoxTextWidthsFor(int screenWidth, int besideText) {
+  const int hard = std::max(1, std::min(kHardWidth, screenWidth - besideText));
+  const int soft = std::max(1, std::min({kSoftWidth, screenWidth / 2, hard}));
+  return {soft, hard};
 }
 
 QString ErrorBoxText(std::string_view message) {

@@ -14,6 +14,17 @@ using ErrorBox = std::function<void(const QString& title, const QString& text)>;
 // and a text too long for it scrolls. Ctrl+C copies the text, as from the platform's message box.
 void ShowCriticalBox(const QString& title, const QString& text);
 
+// The widths the box's text may take on a screen whose free area is `screenWidth` px wide, when
+// `besideText` px of the box's width go to its icon, margins and frame. A long text wraps at
+// `soft`: 500 px, or half the screen where that is less; it widens to `hard`, up to 1000 px and
+// within the screen, only when wrapping at `soft` would make it taller than the screen. Neither is
+// below 1 px, and `soft` is never above `hard`.
+struct ErrorBoxTextWidths {
+  int soft;
+  int hard;
+};
+ErrorBoxTextWidths ErrorBoxTextWidthsFor(int screenWidth, int besideText);
+
 // The box's text for an exception's message: the message with a full stop added when its last
 // character sorts after ".", so "... value" ends in a full stop while "...!" or "..." stay as they
 // are.

@@ -30,16 +30,20 @@ TEST_F(LostDisplayWatchTest, ALostDisplayEndsTheLoopWithStatus1AndOneLineAndGene
   testing::internal::CaptureStderr();
   {
     const LostDisplayWatch watch(DisplayGone);
+    // While the display is there, Qt's messages go on to stderr as ever.
+    qWarning("a message before the loss");
     EXPECT_EQ(RunUntilClosed([] { gDisplayGone = true; }), 1);
-    // Whatever Qt says from then on, while the program ends, follows no more.
+    // Whatever Qt says from then on, while the program ends, follows no more...
     qWarning("a message after the loss");
   }
+  // ...nor once the watch is gone, while the application object, which outlives it, ends.
+  qWarning("a message after the watch");
   const char* display = std::getenv("DISPLAY");
   const std::string named = display != nullptr && *display != '\0'
                                 ? std::string("DISPLAY=") + display
                                 : std::string("DISPLAY is not set");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "brellix-test: the display was lost (" + named + ")\n");
+            "a message before the loss\nbrellix-test: the display was lost (" + named + ")\n");
   form.reset();
   EXPECT_THAT(devices.CallsBesidesQueue(), ElementsAreArray(kStopCalls));
 }

@@ -42,6 +42,31 @@ TEST(ErrorBoxTextTest, AFullStopIsAddedWhenTheLastCharacterSortsAfterIt) {
   }
 }
 
+TEST(ErrorBoxTextWidthsTest, ALongTextWrapsAt500PxOrAtHalfANarrowerScreen) {
+  struct Row {
+    int screenWidth;
+    int besideText;
+    int soft;
+    int hard;
+  };
+  const Row rows[] = {
+      {1920, 100, 500, 1000},  // a wide screen: the fixed limits
+      {1000, 100, 500, 900},   // half the screen is 500 itself
+      {999, 100, 499, 899},    // narrower than 1,000 px: half the screen, rounded down
+      {800, 100, 400, 700},    // the offscreen platform's screen
+      {640, 60, 320, 580},
+      {300, 200, 100, 100},  // less room beside the icon than half the screen: that room
+      {1, 100, 1, 1},        // never narrower than a pixel
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << row.screenWidth << " px screen, " << row.besideText << " px beside the text");
+    const ErrorBoxTextWidths widths = ErrorBoxTextWidthsFor(row.screenWidth, row.besideText);
+    EXPECT_EQ(widths.soft, row.soft);
+    EXPECT_EQ(widths.hard, row.hard);
+  }
+}
+
 // Shows the box with `text` and has `inspect` run inside its loop on the box, which it then
 // dismisses with the Return key as a user would; fails when no box comes up or it stays open.
 void ShowAndInspect(const QString& text, const std::function<void(QDialog&)>& inspect) {
@@ -144,6 +169,9 @@ TEST(ShowCriticalBoxTest, ALongTextWrapsWithinTheScreenAndShowsWhole) {
       EXPECT_LE(message.document()->idealWidth(), message.viewport()->width());
       EXPECT_EQ(message.horizontalScrollBar()->maximum(), 0);
       if (row.fitsTheScreen) {
+        // Wrapped at half the offscreen platform's screen, which is narrower than 1,000 px.
+        ASSERT_LT(screen.width(), 1000);
+        EXPECT_LE(message.width(), screen.width() / 2);
         EXPECT_EQ(message.verticalScrollBar()->maximum(), 0);
         EXPECT_LE(message.document()->size().height(), message.viewport()->height());
       } else {
