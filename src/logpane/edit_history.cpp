@@ -1,5 +1,6 @@
 #include "edit_history.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -69,6 +70,14 @@ void EditHistory::BeginGroup() {
 }
 
 void EditHistory::EndGroup() {
+  // A group that gave back what it took, such as a copy pasted over itself, is no step.
+  if (groupStarted_ && !undo_.empty()) {
+    std::vector<TextChange>& changes = undo_.back().changes;
+    if (std::all_of(changes.begin(), changes.end(),
+                    [](const TextChange& change) { return change.removed == change.added; })) {
+      undo_.pop_back();
+    }
+  }
   group_ = false;
   groupStarted_ = false;
 }

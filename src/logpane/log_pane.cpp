@@ -88,12 +88,15 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   connect(document(), &QTextDocument::contentsChange, this, &LogPane::FollowChange);
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LogPane::KeepCursorLineShaped);
   connect(document(), &QTextDocument::contentsChanged, this, &LogPane::KeepCursorLineShaped);
-  // A move of the cursor of the user's own ends the step being typed.
-  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+  // A move of the cursor, or a change of the selection, of the user's own ends the step being
+  // typed.
+  const auto endTyping = [this] {
     if (!typing_ && !applying_ && !appending_) {
       history_.EndTyping();
     }
-  });
+  };
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, endTyping);
+  connect(this, &QPlainTextEdit::selectionChanged, this, endTyping);
   sliceTimer_.setSingleShot(true);
   sliceTimer_.setInterval(0);
   connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::ApplyNextSlice);
@@ -495,9 +498,9 @@ bool LogPane::RemovedLargeSelectionFor(const QKeyEvent& event) {
     copy();
   }
   if (typesText) {
-    // The key follows the removal, in the same step.
+    // The key follows the removal, in the same step, before anything still waiting.
     const std::shared_ptr<QKeyEvent> key(event.clone());
-    pending_.push_back([this, key] {
+    pending_.push_front([this, key] {
       history_.JoinNext(true);
       keyPressEvent(key.get());
       history_.JoinNext(false);
@@ -536,7 +539,9 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  typing_ = !event->matches(QKeySequence::Cut);
+  // A key that types or deletes a character where no selection is; what replaces or removes a
+  // selection is a step of its own.
+  typing_ = !event->matches(QKeySequence::Cut) && !textCursor().hasSelection();
   QPlainTextEdit::keyPressEvent(event);
   typing_ = false;
 }
@@ -551,7 +556,7 @@ void LogPane::inputMethodEvent(QInputMethodEvent* event) {
       cursor.selectionEnd() - cursor.selectionStart() > kSliceUnits) {
     // Committed over a large selection: it follows the removal, in the same step.
     const std::shared_ptr<QInputMethodEvent> text(event->clone());
-    pending_.push_back([this, text] {
+    pending_.push_front([this, text] {
       history_.JoinNext(true);
       inputMethodEvent(text.get());
       history_.JoinNext(false);

@@ -368,6 +368,28 @@ TEST_F(LogPaneTest, ALineInALogTheUserEmptiedStaysOnItsOwnLineThroughUndo) {
   EXPECT_EQ(pane.document()->lastBlock().text(), QStringLiteral("Error 5 from Tervox_Stop."));
 }
 
+// Keys that come while a paste goes in wait in order; the first of them then types over a large
+// selection, and still goes in before the ones after it.
+TEST_F(LogPaneTest, KeysWaitingBehindAPasteKeepTheirOrderWhenOneTypesOverALargeSelection) {
+  QApplication::clipboard()->setText(QString(LogPane::kSliceUnits + 4, u'x'));
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(pane.Busy());
+  QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(&pane, QStringLiteral("b c"));
+  WaitForPaste();
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("b c"));
+}
+
+// A copy pasted back over the selection it came from changes nothing, and is no step of undo.
+TEST_F(LogPaneTest, ACopyPastedOverItselfIsNoStep) {
+  pane.AppendLine(QStringLiteral("Error 5 from Tervox_Stop."));
+  MoveCursor(10, 2);
+  pane.copy();
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("Error 5 from Tervox_Stop."));
+  EXPECT_FALSE(pane.CanUndo());
+}
+
 // The context menu's undo and redo are the pane's own.
 TEST_F(LogPaneTest, TheContextMenuUndoesAndRedoes) {
   QTest::keyClicks(&pane, QStringLiteral("typed"));

@@ -1,0 +1,555 @@
+// The real log pane driven by seeded random sequences of what a user does and of lines the
+// program appends, at any moment, also while a large edit or undo goes in slice by slice, and
+// checked after every step against a plain model: a string, a cursor and two stacks of steps,
+// where everything takes effect in the order it happened.
+//
+// LOG_PANE_MODEL_SEEDS=first:count and LOG_PANE_MODEL_STEPS=n run more: scripts/log-pane-model.sh.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QMimeData>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "log_pane.h"
+
+namespace {
+
+constexpr QChar kBreak = QChar::ParagraphSeparator;
+
+struct Change {
+  int position = 0;
+  QString removed;
+  QString added;
+};
+
+struct Step {
+  std::vector<Change> changes;
+  // What typing may still join: an insertion, or a run of Backspace or Delete.
+  enum class Typing { kNo, kInsert, kDelete } typing = Typing::kNo;
+};
+
+// The pane as the user expects it: the raw text (line breaks as U+2029), the selection, the
+// clipboard and the history, each action applied whole, in order.
+class Model {
+ public:
+  QString text;
+  int anchor = 0;
+  int position = 0;
+  // The clipboard: the pane's own copy, raw, or another program's text; none at first.
+  std::optional<QString> clipboard;
+  bool clipboardOwn = false;
+  std::vector<Step> undo;
+  std::vector<Step> redo;
+  bool typingEnded = false;
+
+  [[nodiscard]] int Start() const { return std::min(anchor, position); }
+  [[nodiscard]] int End() const { return std::max(anchor, position); }
+  [[nodiscard]] bool HasSelection() const { return anchor != position; }
+
+  void Select(int newAnchor, int newPosition) {
+    if (newAnchor != anchor || newPosition != position) {
+      typingEnded = true;
+    }
+    anchor = newAnchor;
+    position = newPosition;
+  }
+
+  // A key that types `unit`.
+  void Type(const QString& unit) {
+    const bool lineBreak = unit == QString(kBreak);
+    if (HasSelection()) {
+      NewStep(Replace(Start(), End() - Start(), unit), Step::Typing::kNo);
+      return;
+    }
+    const Change change = Replace(position, 0, unit);
+    if (!lineBreak && Joins(Step::Typing::kInsert)) {
+      Change& last = undo.back().changes.back();
+      if (last.position + last.added.size() == change.position) {
+        last.added += change.added;
+        redo.clear();
+        return;
+      }
+    }
+    NewStep(change, lineBreak ? Step::Typing::kNo : Step::Typing::kInsert);
+  }
+
+  void Backspace() {
+    if (HasSelection()) {
+      NewStep(Replace(Start(), End() - Start(), {}), Step::Typing::kNo);
+      return;
+    }
+    if (position == 0) {
+      return;
+    }
+    const int units =
+        position >= 2 && text[position - 1].isLowSurrogate() && text[position - 2].isHighSurrogate()
+            ? 2
+            : 1;
+    const Change change = Replace(position - units, units, {});
+    if (Joins(Step::Typing::kDelete) &&
+        change.position + change.removed.size() == undo.back().changes.back().position) {
+      Change& last = undo.back().changes.back();
+      last.removed.prepend(change.removed);
+      last.position = change.position;
+      redo.clear();
+      return;
+    }
+    NewStep(change, Step::Typing::kDelete);
+  }
+
+  void Delete() {
+    if (HasSelection()) {
+      NewStep(Replace(Start(), End() - Start(), {}), Step::Typing::kNo);
+      return;
+    }
+    if (position == text.size()) {
+      return;
+    }
+    const int units = text[position].isHighSurrogate() && position + 1 < text.size() &&
+                              text[position + 1].isLowSurrogate()
+                          ? 2
+                          : 1;
+    const Change change = Replace(position, units, {});
+    if (Joins(Step::Typing::kDelete) && change.position == undo.back().changes.back().position) {
+      undo.back().changes.back().removed += change.removed;
+      redo.clear();
+      return;
+    }
+    NewStep(change, Step::Typing::kDelete);
+  }
+
+  void Copy() {
+    if (HasSelection()) {
+      clipboard = text.mid(Start(), End() - Start());
+      clipboardOwn = true;
+    }
+  }
+
+  void Cut() {
+    if (HasSelection()) {
+      Copy();
+      NewStep(Replace(Start(), End() - Start(), {}), Step::Typing::kNo);
+    }
+  }
+
+  void Paste() {
+    if (!clipboard.has_value()) {
+      return;
+    }
+    QString pasted = *clipboard;
+    if (!clipboardOwn) {
+      pasted.replace(QStringLiteral("\r\n"), QString(kBreak));
+      pasted.replace(u'\r', kBreak);
+      pasted.replace(u'\n', kBreak);
+    }
+    if (pasted.isEmpty() && !HasSelection()) {
+      return;
+    }
+    NewStep(Replace(Start(), End() - Start(), pasted), Step::Typing::kNo);
+  }
+
+  void Undo() {
+    if (undo.empty()) {
+      return;
+    }
+    Step step = std::move(undo.back());
+    undo.pop_back();
+    int cursor = 0;
+    for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) {
+      text.replace(change->position, change->added.size(), change->removed);
+      cursor = change->position + static_cast<int>(change->removed.size());
+    }
+    anchor = position = cursor;
+    step.typing = Step::Typing::kNo;
+    redo.push_back(std::move(step));
+    typingEnded = true;
+  }
+
+  void Redo() {
+    if (redo.empty()) {
+      return;
+    }
+    Step step = std::move(redo.back());
+    redo.pop_back();
+    int cursor = 0;
+    for (const Change& change : step.changes) {
+      text.replace(change.position, change.removed.size(), change.added);
+      cursor = change.position + static_cast<int>(change.added.size());
+    }
+    anchor = position = cursor;
+    undo.push_back(std::move(step));
+    typingEnded = true;
+  }
+
+  // A line of the program's: at the end, on a line of its own, the cursor left where it was.
+  void Append(const QString& line) {
+    if (!text.isEmpty() || !undo.empty() || !redo.empty()) {
+      text += kBreak;
+    }
+    text += line;
+    typingEnded = true;
+  }
+
+ private:
+  [[nodiscard]] bool Joins(Step::Typing typing) const {
+    return !typingEnded && !undo.empty() && undo.back().typing == typing;
+  }
+
+  Change Replace(int at, int count, const QString& with) {
+    Change change{.position = at, .removed = text.mid(at, count), .added = with};
+    text.replace(at, count, with);
+    anchor = position = at + static_cast<int>(with.size());
+    return change;
+  }
+
+  void NewStep(const Change& change, Step::Typing typing) {
+    redo.clear();
+    typingEnded = false;
+    if (change.removed != change.added) {
+      undo.push_back({.changes = {change}, .typing = typing});
+    }
+  }
+};
+
+// Texts from one unit to well past a slice, made of what a cut in the wrong place garbles.
+QString RandomText(std::mt19937& random) {
+  static const QString parts[] = {QStringLiteral("a"),      QStringLiteral("Error 5 "),
+                                  QStringLiteral("\r"),     QStringLiteral("\n"),
+                                  QStringLiteral("\r\n"),   QStringLiteral("\u2028"),
+                                  QStringLiteral("\u00a0"), QStringLiteral("\U0001F600")};
+  const int sizes[] = {1,
+                       3,
+                       40,
+                       LogPane::kSliceUnits - 1,
+                       LogPane::kSliceUnits,
+                       LogPane::kSliceUnits + 1,
+                       3 * LogPane::kSliceUnits + 5};
+  const int size = sizes[std::uniform_int_distribution<int>(0, 6)(random)];
+  QString text;
+  std::uniform_int_distribution<int> part(0, 7);
+  while (text.size() < size) {
+    text += parts[part(random)];
+  }
+  return text;
+}
+
+// One thing the user or the program does. Actions that need the pane at rest (a selection made
+// directly, another program's text put on the clipboard) are done by keys, or not at all, while an
+// edit goes in, so that a shorter sequence of the same actions stays meaningful.
+struct Action {
+  enum Kind {
+    kType,
+    kEnter,
+    kBackspace,
+    kDelete,
+    kSelect,
+    kSelectAll,
+    kCut,
+    kCopy,
+    kPaste,
+    kOffer,
+    kUndo,
+    kRedo,
+    kLine,
+    kResize,
+    kTurns
+  } kind = kTurns;
+  int a = 0;
+  int b = 0;
+  QString text;
+};
+
+std::vector<Action> Generate(unsigned seed, int steps) {
+  std::mt19937 random(seed);
+  const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(random); };
+  const Action::Kind kinds[] = {
+      Action::kType,   Action::kType,      Action::kEnter, Action::kBackspace, Action::kDelete,
+      Action::kSelect, Action::kSelectAll, Action::kCut,   Action::kCopy,      Action::kPaste,
+      Action::kOffer,  Action::kUndo,      Action::kRedo,  Action::kLine,      Action::kLine,
+      Action::kResize, Action::kTurns,     Action::kTurns};
+  std::vector<Action> actions;
+  for (int step = 0; step < steps; ++step) {
+    Action action{.kind = kinds[pick(17)], .a = pick(1 << 20), .b = pick(1 << 20), .text = {}};
+    if (action.kind == Action::kType) {
+      action.text = QStringLiteral("ab c").mid(pick(3), 1 + pick(2));
+    } else if (action.kind == Action::kOffer) {
+      action.text = RandomText(random);
+    }
+    actions.push_back(std::move(action));
+  }
+  return actions;
+}
+
+std::string Describe(const Action& action) {
+  switch (action.kind) {
+    case Action::kType:
+      return "type(\"" + action.text.toStdString() + "\")";
+    case Action::kEnter:
+      return "enter";
+    case Action::kBackspace:
+      return "backspace";
+    case Action::kDelete:
+      return "delete";
+    case Action::kSelect:
+      return "select(" + std::to_string(action.a) + "," + std::to_string(action.b) + ")";
+    case Action::kSelectAll:
+      return "select-all";
+    case Action::kCut:
+      return "cut";
+    case Action::kCopy:
+      return "copy";
+    case Action::kPaste:
+      return "paste";
+    case Action::kOffer:
+      return "offer(" + std::to_string(action.text.size()) + " units)";
+    case Action::kUndo:
+      return "undo";
+    case Action::kRedo:
+      return "redo";
+    case Action::kLine:
+      return "line";
+    case Action::kResize:
+      return "resize";
+    case Action::kTurns:
+      return "turns(" + std::to_string(action.a % 4) + ")";
+  }
+  return {};
+}
+
+class LogPaneModelTest : public testing::Test {
+ protected:
+  // Plays `actions` on a fresh pane and model; the first difference between them, or nothing.
+  std::optional<std::string> Play(const std::vector<Action>& actions) {
+    pane = std::make_unique<LogPane>();
+    model = Model();
+    QApplication::clipboard()->clear();
+    pane->resize(400, 200);
+    pane->show();
+    pane->activateWindow();
+    if (!QTest::qWaitForWindowActive(pane.get())) {
+      return "the pane never became active";
+    }
+    int lines = 0;
+    for (std::size_t step = 0; step < actions.size(); ++step) {
+      Do(actions[step], lines);
+      if (auto difference = Difference()) {
+        return "after step " + std::to_string(step) + ": " + *difference;
+      }
+    }
+    const QDeadlineTimer deadline(std::chrono::seconds{60});
+    while (pane->Busy() && !deadline.hasExpired()) {
+      QApplication::processEvents();
+    }
+    if (pane->Busy()) {
+      return std::string("the pane never came to rest");
+    }
+    if (auto difference = Difference()) {
+      return "at rest: " + *difference;
+    }
+    return std::nullopt;
+  }
+
+  // The shortest run of `actions` found, by dropping pieces of it, that still fails.
+  std::vector<Action> Shrink(std::vector<Action> actions) {
+    for (std::size_t chunk = actions.size() / 2; chunk > 0; chunk /= 2) {
+      for (std::size_t from = 0; from + chunk <= actions.size();) {
+        std::vector<Action> shorter = actions;
+        shorter.erase(shorter.begin() + static_cast<std::ptrdiff_t>(from),
+                      shorter.begin() + static_cast<std::ptrdiff_t>(from + chunk));
+        if (Play(shorter).has_value()) {
+          actions = std::move(shorter);
+        } else {
+          from += chunk;
+        }
+      }
+    }
+    return actions;
+  }
+
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(pane.get(), key, modifiers);
+  }
+
+  void Do(const Action& action, int& lines) {
+    const bool idle = !pane->Busy();
+    const auto size = static_cast<int>(model.text.size());
+    switch (action.kind) {
+      case Action::kType:
+        for (const QChar unit : action.text) {
+          QTest::keyClick(pane.get(), unit.toLatin1());
+          model.Type(unit);
+        }
+        break;
+      case Action::kEnter:
+        Key(Qt::Key_Return);
+        model.Type(QString(kBreak));
+        break;
+      case Action::kBackspace:
+        Key(Qt::Key_Backspace);
+        model.Backspace();
+        break;
+      case Action::kDelete:
+        Key(Qt::Key_Delete);
+        model.Delete();
+        break;
+      case Action::kSelect:
+        if (idle) {
+          // Never between the halves of a pair, where no user can put the cursor.
+          const auto whole = [&](int at) {
+            at %= size + 1;
+            return at > 0 && at < size && model.text[at].isLowSurrogate() ? at - 1 : at;
+          };
+          const int from = whole(action.a);
+          const int to = whole(action.b);
+          QTextCursor cursor = pane->textCursor();
+          cursor.setPosition(from);
+          cursor.setPosition(to, QTextCursor::KeepAnchor);
+          pane->setTextCursor(cursor);
+          model.Select(from, to);
+        } else if (action.a % 2 == 0) {
+          Key(Qt::Key_Home, Qt::ControlModifier);
+          model.Select(0, 0);
+        } else {
+          Key(Qt::Key_End, Qt::ControlModifier);
+          model.Select(size, size);
+        }
+        break;
+      case Action::kSelectAll:
+        Key(Qt::Key_A, Qt::ControlModifier);
+        model.Select(0, size);
+        break;
+      case Action::kCut:
+        Key(Qt::Key_X, Qt::ControlModifier);
+        model.Cut();
+        break;
+      case Action::kCopy:
+        Key(Qt::Key_C, Qt::ControlModifier);
+        model.Copy();
+        break;
+      case Action::kOffer:
+        // A copy that waits would come after the text: another program's text only at rest.
+        if (!idle) {
+          break;
+        }
+        model.clipboard = action.text;
+        model.clipboardOwn = false;
+        {
+          auto* data = new QMimeData;
+          data->setText(action.text);
+          QApplication::clipboard()->setMimeData(data);
+        }
+        [[fallthrough]];
+      case Action::kPaste:
+        Key(Qt::Key_V, Qt::ControlModifier);
+        model.Paste();
+        break;
+      case Action::kUndo:
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        model.Undo();
+        break;
+      case Action::kRedo:
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        model.Redo();
+        break;
+      case Action::kLine: {
+        const QString line = QStringLiteral("Error %1 from Tervox_QueueMulti.").arg(++lines);
+        pane->AppendLine(line);
+        model.Append(line);
+        break;
+      }
+      case Action::kResize:
+        pane->resize(100 + action.a % 500, 50 + action.b % 400);
+        break;
+      case Action::kTurns:
+        for (int turn = 0; turn < action.a % 4; ++turn) {
+          QApplication::processEvents();
+        }
+        break;
+    }
+  }
+
+  // Where the pane and the model differ while no edit is going in.
+  std::optional<std::string> Difference() {
+    if (pane->Busy()) {
+      return std::nullopt;
+    }
+    const QString text = pane->document()->toRawText();
+    if (text != model.text) {
+      qsizetype at = 0;
+      while (at < text.size() && at < model.text.size() && text[at] == model.text[at]) {
+        ++at;
+      }
+      const auto show = [at](const QString& of) {
+        return QString(of.mid(std::max<qsizetype>(0, at - 20), 40))
+            .replace(kBreak, u'|')
+            .toStdString();
+      };
+      return "the text differs at " + std::to_string(at) + " of " + std::to_string(text.size()) +
+             " (model " + std::to_string(model.text.size()) + "): pane \"" + show(text) +
+             "\", model \"" + show(model.text) + "\"";
+    }
+    const QTextCursor cursor = pane->textCursor();
+    if (cursor.position() != model.position || cursor.anchor() != model.anchor) {
+      return "the cursor is " + std::to_string(cursor.anchor()) + ".." +
+             std::to_string(cursor.position()) + ", model " + std::to_string(model.anchor) + ".." +
+             std::to_string(model.position);
+    }
+    if (pane->CanUndo() != !model.undo.empty() || pane->CanRedo() != !model.redo.empty()) {
+      return "undo and redo are " + std::to_string(pane->CanUndo()) +
+             std::to_string(pane->CanRedo()) + ", model " + std::to_string(!model.undo.empty()) +
+             std::to_string(!model.redo.empty());
+    }
+    return std::nullopt;
+  }
+
+  std::unique_ptr<LogPane> pane;
+  Model model;
+};
+
+std::pair<unsigned, unsigned> Seeds() {
+  unsigned first = 1;
+  unsigned count = 12;
+  if (const char* seeds = std::getenv("LOG_PANE_MODEL_SEEDS")) {
+    const std::string text(seeds);
+    const auto colon = text.find(':');
+    first = static_cast<unsigned>(std::stoul(text.substr(0, colon)));
+    count =
+        colon == std::string::npos ? 1 : static_cast<unsigned>(std::stoul(text.substr(colon + 1)));
+  }
+  return {first, count};
+}
+
+int Steps() {
+  const char* steps = std::getenv("LOG_PANE_MODEL_STEPS");
+  return steps != nullptr ? std::atoi(steps) : 150;
+}
+
+TEST_F(LogPaneModelTest, RandomSequencesKeepThePaneEqualToTheModel) {
+  const auto [first, count] = Seeds();
+  for (unsigned seed = first; seed < first + count; ++seed) {
+    const std::vector<Action> actions = Generate(seed, Steps());
+    if (const std::optional<std::string> failure = Play(actions)) {
+      const std::vector<Action> shortest = Shrink(actions);
+      std::string steps;
+      for (const Action& action : shortest) {
+        steps += " " + Describe(action);
+      }
+      ADD_FAILURE() << "seed " << seed << ": " << *failure << "\nshrunk to:" << steps << "\n  "
+                    << Play(shortest).value_or("(passes alone)");
+      return;
+    }
+  }
+}
+
+}  // namespace
