@@ -41,10 +41,11 @@ void Add(EditStep& step, TextChange change) {
 }  // namespace
 
 void EditHistory::Record(TextChange change, bool typing) {
+  // An edit of the user's drops what could be redone, also one that gives back what it took.
+  redo_.clear();
   if (change.removed == change.added) {
     return;
   }
-  redo_.clear();
   const bool join = (group_ && groupStarted_) || joinNext_;
   joinNext_ = false;
   if (join && !undo_.empty()) {

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -388,6 +389,63 @@ TEST_F(LogPaneTest, ACopyPastedOverItselfIsNoStep) {
   QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(pane.toPlainText(), QStringLiteral("Error 5 from Tervox_Stop."));
   EXPECT_FALSE(pane.CanUndo());
+}
+
+// Enter is a step that undo takes back exactly, also in an empty line within the log; Enter over
+// a selected line break gives back what it took, which is no step, but drops what could be redone.
+TEST_F(LogPaneTest, EnterIsAStepOfItsOwnWhereverItIsPressed) {
+  QTest::keyClicks(&pane, QStringLiteral("a"));
+  QTest::keyClick(&pane, Qt::Key_Return);
+  QTest::keyClick(&pane, Qt::Key_Return);
+  QTest::keyClicks(&pane, QStringLiteral("b"));
+  MoveCursor(2);
+  QTest::keyClick(&pane, Qt::Key_Return);
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("a\n\n\nb"));
+  pane.Undo();
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("a\n\nb"));
+  EXPECT_EQ(pane.textCursor().position(), 2);
+
+  MoveCursor(2, 1);
+  QTest::keyClick(&pane, Qt::Key_Return);
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("a\n\nb"));
+  EXPECT_FALSE(pane.CanRedo());
+  pane.Undo();
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("a\n\n"));
+}
+
+// A click during a large paste waits, as keys do: the key typed before it goes where the paste
+// ends, the key after it where the click put the cursor.
+TEST_F(LogPaneTest, AClickDuringAPasteAppliesAfterTheKeysBeforeIt) {
+  pane.setPlainText(QStringLiteral("head\n"));
+  pane.moveCursor(QTextCursor::End);
+  QApplication::clipboard()->setText(LargeText());
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(pane.Busy());
+  QTest::keyClick(&pane, Qt::Key_X);
+  QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::keyClick(&pane, Qt::Key_Y);
+  WaitForPaste();
+  const QString text = pane.toPlainText();
+  EXPECT_TRUE(text.endsWith(u'x'));
+  EXPECT_EQ(text.count(u'y'), 1);
+  EXPECT_LT(text.indexOf(u'y'), text.size() - 2);
+}
+
+// Input-method text committed over a large selection replaces it in slices, as a typed key does,
+// in one step of undo.
+TEST_F(LogPaneTest, InputMethodTextOverALargeSelectionGoesInSlices) {
+  pane.setPlainText(QStringLiteral("head\n") + QString(3 * LogPane::kSliceUnits, u'x'));
+  const QString before = pane.toPlainText();
+  MoveCursor(static_cast<int>(before.size()), 5);
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("\u00e9t\u00e9"));
+  QApplication::sendEvent(&pane, &commit);
+  EXPECT_TRUE(pane.Busy());
+  WaitForPaste();
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("head\n\u00e9t\u00e9"));
+  pane.Undo();
+  WaitForPaste();
+  EXPECT_EQ(pane.toPlainText(), before);
 }
 
 // The context menu's undo and redo are the pane's own.
