@@ -179,6 +179,28 @@ TEST(PieceTextTest, ACopySharesThePiecesAndKeepsItsText) {
   EXPECT_EQ(copy.Mid(0, copy.size()), before);
 }
 
+// A copy and its original each appended to read their own text: what one appends never shows
+// in the other, whether the last piece they share has room for it, is full, or follows others.
+TEST(PieceTextTest, ACopyAndItsOriginalEachAppendedToReadTheirOwnText) {
+  for (const std::size_t units : {std::size_t{5}, kSmall, 3 * kSmall + 3}) {
+    SCOPED_TRACE(units);
+    PieceText original(kSmall);
+    original.Append(Letters(units));
+    PieceText copy = original;
+    std::u16string originalModel = Letters(units);
+    std::u16string copyModel = originalModel;
+    // A unit at a time into the room left, then on into new pieces.
+    for (int round = 0; round < 2 * static_cast<int>(kSmall); ++round) {
+      original.Append(u"o");
+      originalModel += u'o';
+      copy.Append(u"cc");
+      copyModel += u"cc";
+      ASSERT_NO_FATAL_FAILURE(ExpectText(original, originalModel, kSmall)) << "round " << round;
+      ASSERT_NO_FATAL_FAILURE(ExpectText(copy, copyModel, kSmall)) << "round " << round;
+    }
+  }
+}
+
 // Thousands of random changes against the plain string, with copies taken along the way that
 // must keep reading what they held.
 TEST(PieceTextTest, RandomChangesReadAsThePlainString) {
