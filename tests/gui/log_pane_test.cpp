@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -18,6 +19,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -657,6 +659,38 @@ TEST_F(LogPaneTest, TheScrollRangeIsTheWidestLineLeftAfterALargeUndo) {
   pane.Undo();
   WaitForWidestLine(pane);
   ExpectScrollRangeAt(pane, 400);
+}
+
+// More lines than are read in one turn: the widest goes, and while the search for the next reads
+// the first turn's lines, the second widest, which it has just read, goes too. The scroll bar
+// ends at the widest line that remains, not at one that went meanwhile.
+TEST_F(LogPaneTest, AnEditDuringTheSearchForTheWidestLineLeavesTheWidestThatRemains) {
+  QString text;
+  for (int line = 0; line < 3 * LogLayout::kLinesPerTurn; ++line) {
+    const int width = line == 100 ? 300 : line == 200 ? 250 : line == 9000 ? 150 : 10;
+    text += QString(width, u'W') + u'\n';
+  }
+  pane.setPlainText(text);
+  // Every line laid out, so that each has its width.
+  QAbstractTextDocumentLayout& layout = *pane.document()->documentLayout();
+  for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next()) {
+    static_cast<void>(layout.blockBoundingRect(block));
+  }
+  const auto& logLayout = *qobject_cast<const LogLayout*>(&layout);
+  const auto removeLine = [&](int number) {
+    QTextCursor line(pane.document()->findBlockByNumber(number));
+    line.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    line.removeSelectedText();
+  };
+  const qreal third = layout.blockBoundingRect(pane.document()->findBlockByNumber(9000)).width();
+  removeLine(100);
+  ASSERT_TRUE(logLayout.Measuring());
+  // One turn of the search: the first lines read, the second widest among them.
+  QApplication::processEvents();
+  ASSERT_TRUE(logLayout.Measuring());
+  removeLine(199);
+  WaitForWidestLine(pane);
+  EXPECT_EQ(layout.documentSize().width(), std::ceil(third * 64) / 64);
 }
 
 // Typed at the end of a line far wider than the pane, the text goes in whole and in order and
