@@ -27,13 +27,19 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PROGRAM = os.path.join(ROOT, "build", "release", "bin", "brellix-test")
-sys.path.insert(0, HERE)
-from trace_stats import read_runs  # noqa: E402  (beside this script)
+# trace_stats beside this script; the end-to-end tests' harness, which starts the display, finds
+# the window and waits.
+sys.path[:0] = [HERE, os.path.join(ROOT, "tests", "e2e")]
+from brellix_e2e import (WINDOW_CAPTION, WINDOW_TIMEOUT_S, find_window,  # noqa: E402
+                         private_display, wait_until)
+from trace_stats import read_runs  # noqa: E402
 
 LINES = 80_000
 LINE_CHARS = 62  # and a line feed: 5,040,000 bytes
 LONG_LINE_CHARS = 100_000
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# How often wait_idle reads the program's CPU time.
+IDLE_LOOK_S = 0.2
 
 
 def log_text(lines):
@@ -62,15 +68,17 @@ class Session:
         self.log = open(os.path.join(work, name + ".log"), "w", encoding="utf-8")
         self.process = subprocess.Popen([PROGRAM], env=self.env, stdout=self.log,
                                         stderr=subprocess.STDOUT, start_new_session=True)
-        out = self.run("xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                       str(self.process.pid), capture=True)
-        self.window = out.split()[-1]
+        self.window = find_window(self.xdotool, WINDOW_CAPTION, WINDOW_TIMEOUT_S)
         self.run("xdotool", "windowfocus", "--sync", self.window)
 
-    def run(self, *command, capture=False, stdin=None, check=True):
+    def run(self, *command, capture=False, stdin=None, check=True, timeout_s=None):
         result = subprocess.run(command, env=self.env, check=check, stdin=stdin,
-                                stdout=subprocess.PIPE if capture else subprocess.DEVNULL)
+                                stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                                timeout=timeout_s)
         return result.stdout.decode() if capture else ""
+
+    def xdotool(self, *arguments, timeout_s):
+        return self.run("xdotool", *arguments, capture=True, timeout_s=timeout_s)
 
     def key(self, *keys):
         self.run("xdotool", "key", "--clearmodifiers", *keys)
@@ -90,18 +98,18 @@ class Session:
 
     def wait_idle(self, quiet_s=0.6, timeout_s=300):
         """Until the program spends under 10 % of a core for quiet_s (the ticks are 10 ms)."""
-        deadline = time.monotonic() + timeout_s
         last = self.cpu_ticks()
         quiet_since = time.monotonic()
-        while time.monotonic() < deadline:
-            time.sleep(0.2)
+
+        def quiet():
+            nonlocal last, quiet_since
             now = self.cpu_ticks()
-            if now - last > 0.2 * 0.1 * CLOCK_TICKS:
+            if now - last > IDLE_LOOK_S * 0.1 * CLOCK_TICKS:
                 quiet_since = time.monotonic()
             last = now
-            if time.monotonic() - quiet_since >= quiet_s:
-                return
-        raise RuntimeError("the program did not go idle")
+            return time.monotonic() - quiet_since >= quiet_s
+
+        wait_until(quiet, "the program to go idle", timeout_s, interval_s=IDLE_LOOK_S)
 
     def end(self):
         self.process.terminate()
@@ -301,14 +309,7 @@ def main():
     with open(files["wide"], "w", encoding="ascii") as out:
         out.write("\n" + "Wider than any other line. " * 6)
 
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
-                            stderr=subprocess.DEVNULL, start_new_session=True)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as display_number:
-        display = ":" + display_number.readline().strip()
-    try:
+    with private_display("Xvfb", work, "1280x1024x24", options=("-noreset",)) as display:
         print(f"== {len(chosen)} actions on an empty log and on one of {LINES} lines "
               f"({os.path.getsize(files['log'])} bytes)", flush=True)
         rows = []
@@ -318,9 +319,6 @@ def main():
             rows.append((action, empty, full))
             print(f"   {action}: worst gap {empty['gap']:.1f} / {full['gap']:.1f} ms, "
                   f"empty slots {empty['underruns']} / {full['underruns']}", flush=True)
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
 
     print()
     print(f"{'':56} {'empty log':>24} {'5 MB log':>24}")

@@ -5,7 +5,8 @@
 // reading the same selection in one call is timed beside it. Prints figures; passes or fails
 // nothing.
 //
-// Usage (needs an X display and xclip): xvfb-run -a selection_read_turns [runs]
+// Usage (needs an X display and xclip; scripts/xvfb.sh runs it on a private one):
+//   scripts/xvfb.sh build/release/bin/selection_read_turns [runs]
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>

@@ -24,6 +24,7 @@ duration=${1:-600}
 trials=${STARTUP_TRIALS:-7}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
+source "$root/scripts/xvfb.sh"
 bin=$root/build/release/bin
 work=${WORK_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/whole_program.XXXXXX")}
 mkdir -p "$work"
@@ -46,20 +47,13 @@ cleanup() {
   for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
+  stop_private_xvfb
 }
 trap cleanup EXIT
 
-# A private X server; -displayfd makes it pick a free display number and tell us which. Like the
-# busy processes below, it runs in a session of its own, as it would on a desktop.
-setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
-  2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.05
-done
-[[ -s $work/display ]] || { echo "whole_program: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+# A private X server (scripts/xvfb.sh); like the busy processes below, it runs in a session of its
+# own, as it would on a desktop.
+start_private_xvfb "$work" 1280x1024x24 -noreset
 unset SIMBOARD_ABSENT SIMBOARD_FAIL_START SIMBOARD_FAIL_STOP SIMBOARD_FAIL_QUEUE SIMBOARD_TRACE
 export QT_QPA_PLATFORM=xcb
 

@@ -12,6 +12,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/xvfb.sh"
 program=$(realpath -m "${1:-$root/build/dev/bin/brellix-test}")
 seconds=${MEMCHECK_SECONDS:-20}
 started=$SECONDS
@@ -30,15 +31,12 @@ fi
 work=$(mktemp -d)
 log=$work/memcheck.log
 trace=$work/trace.csv
-xvfb_pid=""
 program_pid=""
 cleanup() {
   if [ -n "$program_pid" ]; then
     kill -KILL "$program_pid" 2>/dev/null || true
   fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_private_xvfb
   if [ -n "${MEMCHECK_LOG:-}" ] && [ -f "$log" ]; then
     cp "$log" "$MEMCHECK_LOG"
   fi
@@ -59,36 +57,13 @@ alive() {
   kill -0 "$program_pid" 2>/dev/null
 }
 
-# A private X server on a display picked at random far above the low numbers that servers started
-# with -displayfd alone take, which race each other; it writes the number once it is ready.
-display=""
-for _ in $(seq 5); do
-  number=$((1000 + RANDOM % 29000))
-  Xvfb ":$number" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    if [ -s "$work/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-      break
-    fi
-    sleep 0.1
-  done
-  if [ -s "$work/display" ] && DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1; then
-    display=":$number"
-    break
-  fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-  : >"$work/display"
-done
-[ -n "$display" ] || fail "no private X server after five displays: $(cat "$work/xvfb.log")"
+start_private_xvfb "$work" 1024x768x24 || fail "no private X server"
 mkdir -m 700 "$work/runtime"
 
 # No session bus: libdbus would otherwise fork a helper to launch one, which may outlive the run.
 # The board's own settings are cleared so that it is attached and fails nothing.
 env -u SIMBOARD_ABSENT -u SIMBOARD_FAIL_START -u SIMBOARD_FAIL_STOP -u SIMBOARD_FAIL_QUEUE \
-  DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" SIMBOARD_TRACE="$trace" \
   valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite \
   --errors-for-leak-kinds=definite --error-exitcode=99 --show-error-list=yes \
@@ -101,15 +76,15 @@ program_pid=$!
 window=""
 for _ in $(seq 240); do
   alive || fail "the program ended before its window showed: $(cat "$work/program.out")"
-  window=$(DISPLAY="$display" xdotool search --onlyvisible --name '^Brellix Test$' 2>/dev/null |
+  window=$(xdotool search --onlyvisible --name '^Brellix Test$' 2>/dev/null |
     head -n1 || true)
   [ -n "$window" ] && break
   sleep 0.5
 done
 [ -n "$window" ] || fail "no window after 120 s"
 
-DISPLAY="$display" timeout 30 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-DISPLAY="$display" xdotool key --window "$window" alt+c || fail "cannot send Alt+C"
+timeout 30 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+xdotool key --window "$window" alt+c || fail "cannot send Alt+C"
 for _ in $(seq 120); do
   grep -q ',start,' "$trace" 2>/dev/null && break
   sleep 0.5

@@ -5,13 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "${1:-}" != "--on-display" ]; then
-  bash scripts/setup.sh
-  cmake --preset release >/dev/null
-  cmake --build --preset release --parallel "$(nproc)" --target brellix-test brellix-scope
-  exec xvfb-run -a -s "-nolisten tcp -screen 0 640x480x24" bash "$0" --on-display
-fi
+bash scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --parallel "$(nproc)" --target brellix-test brellix-scope
 
+source scripts/xvfb.sh
 workdir=$(mktemp -d)
 program_pid=
 cleanup() {
@@ -19,9 +17,12 @@ cleanup() {
     kill "$program_pid" 2>/dev/null || true
     wait "$program_pid" 2>/dev/null || true
   fi
+  stop_private_xvfb
   rm -rf "$workdir"
 }
 trap cleanup EXIT
+
+start_private_xvfb "$workdir" 640x480x24
 
 trace="$workdir/board.trace"
 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$workdir" SIMBOARD_TRACE="$trace" \

@@ -10,34 +10,20 @@ bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --parallel "$(nproc)" --target brellix-test
 
+source scripts/xvfb.sh
 workdir=$(mktemp -d)
-xvfb_pid=
 program_pid=
 cleanup() {
-  for pid in $program_pid $xvfb_pid; do
+  for pid in $program_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  stop_private_xvfb
   rm -rf "$workdir"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number and writes it to the descriptor it is given.
-exec 3>"$workdir/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-  if [ -s "$workdir/display" ]; then break; fi
-  sleep 0.1
-done
-if [ ! -s "$workdir/display" ]; then
-  cat "$workdir/xvfb.log" >&2
-  echo "screenshot: Xvfb did not start" >&2
-  exit 1
-fi
-DISPLAY=":$(head -n 1 "$workdir/display")"
-export DISPLAY
+start_private_xvfb "$workdir" 640x480x24
 
 # No session bus for the program, as on a bench under Xvfb.
 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$workdir" SIMBOARD_FAIL_STOP=5 \

@@ -101,7 +101,8 @@ def show(events):
     return "\n".join(f"  {event}" for event in events)
 
 
-def wait_until(condition, what, timeout_s=POLL_TIMEOUT_S, alive=None):
+def wait_until(condition, what, timeout_s=POLL_TIMEOUT_S, alive=None,
+               interval_s=POLL_INTERVAL_S):
     deadline = time.monotonic() + timeout_s
     while True:
         result = condition()
@@ -111,17 +112,22 @@ def wait_until(condition, what, timeout_s=POLL_TIMEOUT_S, alive=None):
             alive()
         if time.monotonic() > deadline:
             raise Failure(f"timed out after {timeout_s:g} s waiting for {what}")
-        time.sleep(POLL_INTERVAL_S)
+        time.sleep(interval_s)
 
 
 @contextlib.contextmanager
-def private_display(xvfb, workdir, screen="%dx%dx24" % SCREEN_SIZE):
-    """Xvfb on a display number it picks itself, so parallel runs never collide."""
+def private_display(xvfb, workdir, screen="%dx%dx24" % SCREEN_SIZE, options=()):
+    """Xvfb on a display number it picks itself, so parallel runs never collide, on its local
+    socket only, with one screen of `screen` and any further server `options`; its messages go to
+    xvfb.log in `workdir`. It runs in a session of its own, as an X server on a desktop does: where
+    the kernel groups processes by session for the scheduler, it is not in its clients' group.
+    The shell scripts start theirs alike, with scripts/xvfb.sh."""
     read_end, write_end = os.pipe()
     log = open(os.path.join(workdir, "xvfb.log"), "wb")
     server = subprocess.Popen(
-        [xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", screen],
-        pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        [xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", screen,
+         *options], pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log,
+        stderr=subprocess.STDOUT, start_new_session=True)
     os.close(write_end)
     try:
         number = b""
@@ -144,6 +150,26 @@ def private_display(xvfb, workdir, screen="%dx%dx24" % SCREEN_SIZE):
             server.kill()
             server.wait()
         log.close()
+
+
+def find_window(xdotool, caption, timeout_s):
+    """The first visible window captioned `caption`, searched with `xdotool(*arguments,
+    timeout_s=...)`, which returns what xdotool prints. xdotool's search ends with status 1 on a
+    BadWindow when a window it looks at goes away meanwhile, as the short-lived windows of a
+    program that is starting do (wine's above all); it is searched again until the time is up."""
+    deadline = time.monotonic() + timeout_s
+    while True:
+        try:
+            found = xdotool("search", "--sync", "--onlyvisible", "--name", f"^{caption}$",
+                            timeout_s=max(POLL_INTERVAL_S, deadline - time.monotonic()))
+            return found.split()[0]
+        except subprocess.TimeoutExpired:
+            raise Failure(f"no window captioned {caption!r} within {timeout_s:g} s")
+        except subprocess.CalledProcessError as error:
+            if time.monotonic() > deadline:
+                raise Failure(f"no window captioned {caption!r} within {timeout_s:g} s; "
+                              f"xdotool said:\n{error.stderr}")
+        time.sleep(POLL_INTERVAL_S)
 
 
 class Program:
@@ -204,27 +230,8 @@ class Program:
         return subprocess.run([self.tools.xdotool, *arguments], env=self.env, check=True,
                               capture_output=True, text=True, timeout=timeout_s).stdout
 
-    def find_window(self, caption, timeout_s):
-        """The first visible window captioned `caption`. xdotool's search ends with status 1 on
-        a BadWindow when a window it looks at goes away meanwhile, as the short-lived windows of
-        a program that is starting do (wine's above all); it is searched again until the time
-        is up."""
-        deadline = time.monotonic() + timeout_s
-        while True:
-            try:
-                found = self.xdotool("search", "--sync", "--onlyvisible", "--name", f"^{caption}$",
-                                     timeout_s=max(POLL_INTERVAL_S, deadline - time.monotonic()))
-                return found.split()[0]
-            except subprocess.TimeoutExpired:
-                raise Failure(f"no window captioned {caption!r} within {timeout_s:g} s")
-            except subprocess.CalledProcessError as error:
-                if time.monotonic() > deadline:
-                    raise Failure(f"no window captioned {caption!r} within {timeout_s:g} s; "
-                                  f"xdotool said:\n{error.stderr}")
-            time.sleep(POLL_INTERVAL_S)
-
     def wait_for_window(self):
-        self.window = self.find_window(WINDOW_CAPTION, self.window_timeout_s)
+        self.window = find_window(self.xdotool, WINDOW_CAPTION, self.window_timeout_s)
         # Drawn and idle: the log pane painted, and empty as every run starts.
         wait_until(lambda: self.log_pane_pixels() == "light", "the window to be painted",
                    alive=self.check_alive)

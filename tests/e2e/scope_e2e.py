@@ -16,8 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-from brellix_e2e import (WINDOW_TIMEOUT_S, Failure, Program, Tools, expect, points_played,
-                         private_display, wait_until)
+from brellix_e2e import (WINDOW_TIMEOUT_S, Failure, Program, Tools, expect, find_window,
+                         points_played, private_display, wait_until)
 
 SCREEN = "1400x720x24"
 SCOPE_CAPTION = "Brellix Scope — board.trace"
@@ -55,7 +55,7 @@ class Scope:
         expect(code is None, f"the scope ended early with code {code}")
 
     def wait_for_window(self):
-        self.window = self.program.find_window(SCOPE_CAPTION, WINDOW_TIMEOUT_S)
+        self.window = find_window(self.program.xdotool, SCOPE_CAPTION, WINDOW_TIMEOUT_S)
         # Beside the tool's window rather than over it (there is no window manager to place it).
         self.program.xdotool("windowmove", "--sync", self.window, "290", "0")
 
