@@ -90,32 +90,33 @@ void EditHistory::Clear() {
 }
 
 std::optional<EditStep> EditHistory::TakeUndo() {
-  if (undo_.empty()) {
-    return std::nullopt;
-  }
-  EditStep step = std::move(undo_.back());
-  undo_.pop_back();
-  return step;
+  return TakeLast(undo_);
 }
 
 std::optional<EditStep> EditHistory::TakeRedo() {
-  if (redo_.empty()) {
-    return std::nullopt;
-  }
-  EditStep step = std::move(redo_.back());
-  redo_.pop_back();
-  return step;
+  return TakeLast(redo_);
 }
 
 void EditHistory::Undone(EditStep step) {
-  step.typing = false;
-  redo_.push_back(std::move(step));
-  typingEnded_ = true;
+  PutBack(redo_, std::move(step));
 }
 
 void EditHistory::Redone(EditStep step) {
+  PutBack(undo_, std::move(step));
+}
+
+std::optional<EditStep> EditHistory::TakeLast(std::vector<EditStep>& steps) {
+  if (steps.empty()) {
+    return std::nullopt;
+  }
+  EditStep step = std::move(steps.back());
+  steps.pop_back();
+  return step;
+}
+
+void EditHistory::PutBack(std::vector<EditStep>& steps, EditStep step) {
   step.typing = false;
-  undo_.push_back(std::move(step));
+  steps.push_back(std::move(step));
   typingEnded_ = true;
 }
 

@@ -72,6 +72,10 @@ class EditHistory {
   [[nodiscard]] static int CursorAfter(const std::vector<Replacement>& replacements);
 
  private:
+  static std::optional<EditStep> TakeLast(std::vector<EditStep>& steps);
+  // An undone or redone step onto the other stack, where typing does not join it.
+  void PutBack(std::vector<EditStep>& steps, EditStep step);
+
   std::vector<EditStep> undo_;
   std::vector<EditStep> redo_;
   bool group_ = false;

@@ -280,43 +280,35 @@ void LogPane::StopReading() {
 }
 
 void LogPane::Undo() {
-  if (Busy()) {
-    return;
-  }
-  if (std::optional<EditStep> step = history_.TakeUndo()) {
-    Job job;
-    job.kind = JobKind::kUndo;
-    const std::vector<Replacement> replacements = EditHistory::UndoOf(*step);
-    job.cursorAfter = EditHistory::CursorAfter(replacements);
-    for (const Replacement& replacement : replacements) {
-      job.edit.Add({.position = replacement.position,
-                    .remove = replacement.remove,
-                    .insert = replacement.insert,
-                    .pieces = PieceText()});
-    }
-    job.step = std::move(*step);
-    StartJob(std::move(job));
-  }
+  ApplyStep(JobKind::kUndo);
 }
 
 void LogPane::Redo() {
+  ApplyStep(JobKind::kRedo);
+}
+
+void LogPane::ApplyStep(JobKind kind) {
   if (Busy()) {
     return;
   }
-  if (std::optional<EditStep> step = history_.TakeRedo()) {
-    Job job;
-    job.kind = JobKind::kRedo;
-    const std::vector<Replacement> replacements = EditHistory::RedoOf(*step);
-    job.cursorAfter = EditHistory::CursorAfter(replacements);
-    for (const Replacement& replacement : replacements) {
-      job.edit.Add({.position = replacement.position,
-                    .remove = replacement.remove,
-                    .insert = replacement.insert,
-                    .pieces = PieceText()});
-    }
-    job.step = std::move(*step);
-    StartJob(std::move(job));
+  const bool undo = kind == JobKind::kUndo;
+  std::optional<EditStep> step = undo ? history_.TakeUndo() : history_.TakeRedo();
+  if (!step.has_value()) {
+    return;
   }
+  Job job;
+  job.kind = kind;
+  const std::vector<Replacement> replacements =
+      undo ? EditHistory::UndoOf(*step) : EditHistory::RedoOf(*step);
+  job.cursorAfter = EditHistory::CursorAfter(replacements);
+  for (const Replacement& replacement : replacements) {
+    job.edit.Add({.position = replacement.position,
+                  .remove = replacement.remove,
+                  .insert = replacement.insert,
+                  .pieces = PieceText()});
+  }
+  job.step = std::move(*step);
+  StartJob(std::move(job));
 }
 
 void LogPane::RemoveSelectionInSlices() {

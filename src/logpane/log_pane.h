@@ -114,6 +114,8 @@ class LogPane final : public QPlainTextEdit {
   };
 
   void FollowChange(int position, int charsRemoved, int charsAdded);
+  // Takes back, or puts back, the last step, slice by slice.
+  void ApplyStep(JobKind kind);
   void StartJob(Job job);
   void ApplyNextSlice();
   void FinishJob();
