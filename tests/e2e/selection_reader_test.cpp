@@ -46,7 +46,11 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   return InternAtoms(connection, std::array{name})[0];
 }
 
-bool ClipboardOwned() {
+// Whether another client owns the clipboard: this process may still own it from a test before.
+bool ClipboardOwnedElsewhere() {
+  if (QApplication::clipboard()->ownsClipboard()) {
+    return false;
+  }
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   const XcbPointer<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
       connection, xcb_get_selection_owner(connection, Atom(connection, "CLIPBOARD")), nullptr));
@@ -646,7 +650,7 @@ class XclipReadTest : public SelectionReaderTest {
     }
     xclip.write(text.toUtf8());
     xclip.closeWriteChannel();
-    return QTest::qWaitFor([] { return ClipboardOwned(); }, 10000);
+    return QTest::qWaitFor([] { return ClipboardOwnedElsewhere(); }, 10000);
   }
 
   QProcess xclip;
