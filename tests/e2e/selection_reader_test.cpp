@@ -14,11 +14,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -348,6 +350,83 @@ class TestRequestor : private OtherClient {
   std::atomic<bool> done_{false};
 };
 
+// Sends `event` as the 32 bytes of a wire event, which xcb_send_event takes.
+template <typename Event>
+void SendEvent(xcb_connection_t* connection, xcb_window_t to, std::uint32_t mask,
+               const Event& event) {
+  std::array<char, 32> wire{};
+  static_assert(sizeof event <= wire.size());
+  std::memcpy(wire.data(), &event, sizeof event);
+  xcb_send_event(connection, 0, to, mask, wire.data());
+}
+
+// A client that has the clipboard's text sent to a property of a window not its own, as any
+// client may: by a request of its own (ConvertSelection), or by one it forges and sends to the
+// owner. What the owner then puts there it reads as a reader would (in chunks, if it says INCR),
+// watching the window with a mask of its own connection's, which leaves other clients' alone.
+class Intruder : private OtherClient {
+ public:
+  Intruder(xcb_window_t requestor, bool forged)
+      : OtherClient(XCB_EVENT_MASK_NO_EVENT), requestor_(requestor) {
+    property_ = Atom(connection_, "TEST_INTRUSION");
+    const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_change_window_attributes(connection_, requestor_, XCB_CW_EVENT_MASK, events.data());
+    const xcb_atom_t clipboard = Atom(connection_, "CLIPBOARD");
+    const xcb_atom_t target = Atom(connection_, "UTF8_STRING");
+    if (forged) {
+      const XcbPointer<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+          connection_, xcb_get_selection_owner(connection_, clipboard), nullptr));
+      const xcb_selection_request_event_t request{.response_type = XCB_SELECTION_REQUEST,
+                                                  .pad0 = 0,
+                                                  .sequence = 0,
+                                                  .time = XCB_CURRENT_TIME,
+                                                  .owner = owner->owner,
+                                                  .requestor = requestor_,
+                                                  .selection = clipboard,
+                                                  .target = target,
+                                                  .property = property_};
+      SendEvent(connection_, owner->owner, XCB_EVENT_MASK_NO_EVENT, request);
+    } else {
+      xcb_convert_selection(connection_, requestor_, clipboard, target, property_,
+                            XCB_CURRENT_TIME);
+    }
+    // A round trip: the owner has the request before any that another client makes after this.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    Run([this] { Read(); });
+  }
+  Intruder(const Intruder&) = delete;
+  Intruder& operator=(const Intruder&) = delete;
+  Intruder(Intruder&&) = delete;
+  Intruder& operator=(Intruder&&) = delete;
+  ~Intruder() { Stop(); }
+
+  // How many times the owner wrote to the property.
+  [[nodiscard]] int Writes() const { return writes_; }
+
+ private:
+  void Read() {
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+      const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+      if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notify->window == requestor_ &&
+          notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE) {
+        ++writes_;
+        // Deleting it asks for the next chunk.
+        std::free(
+            xcb_get_property_reply(connection_,
+                                   xcb_get_property(connection_, 1, requestor_, property_,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7fffffff / 4),
+                                   nullptr));
+      }
+      std::free(event);
+      xcb_flush(connection_);
+    }
+  }
+
+  xcb_window_t requestor_;
+  xcb_atom_t property_ = XCB_NONE;
+  std::atomic<int> writes_{0};
+};
+
 // Everything one read gave.
 struct Received {
   QString text;
@@ -580,6 +659,88 @@ TEST_F(SelectionServerTest, ALargeSelectionGoesOutInChunksExactly) {
   }
 }
 
+// The event mask Qt's connection has on `window`.
+std::uint32_t QtEventMask(xcb_window_t window) {
+  xcb_connection_t* connection =
+      qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  const XcbPointer<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
+      connection, xcb_get_window_attributes(connection, window), nullptr));
+  return reply != nullptr ? reply->your_event_mask : 0;
+}
+
+// Any client may name a window of this program, or the root, as the one to send the selection to.
+// The server must not take the mask of Qt's connection on it for its own (Qt's window would hear
+// no key and no repaint any more), nor write the text to it.
+TEST_F(SelectionServerTest, ARequestNamingAWindowOfThisProgramOrTheRootLeavesItAlone) {
+  pane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+  int keys = 0;
+  struct KeyCounter final : QObject {
+    explicit KeyCounter(int& count) : count_(count) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+      count_ += event->type() == QEvent::KeyPress ? 1 : 0;
+      return false;
+    }
+    int& count_;
+  } keyCounter(keys);
+  pane.windowHandle()->installEventFilter(&keyCounter);
+  ASSERT_TRUE(Offer(QClipboard::Clipboard));
+  // The keys below type into the pane.
+  const QByteArray offered = pane.toPlainText().toUtf8();
+
+  const auto paneWindow = static_cast<xcb_window_t>(pane.winId());
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  struct IntrusionCase {
+    const char* name;
+    xcb_window_t window;
+    bool forged;
+  };
+  const std::vector<IntrusionCase> cases = {
+      {"the pane's window, a request of the client's own", paneWindow, false},
+      {"the pane's window, a forged request", paneWindow, true},
+      {"the root, a request of the client's own", root, false},
+      {"the root, a forged request", root, true},
+  };
+  for (const IntrusionCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::uint32_t before = QtEventMask(row.window);
+    {
+      const Intruder intruder(row.window, row.forged);
+      // Requests are served in order: the intruder's has been by the time this one is.
+      const TestRequestor next("CLIPBOARD", "UTF8_STRING");
+      ASSERT_TRUE(ReadToTheEnd(next));
+      EXPECT_TRUE(next.Result().bytes == offered);
+      // Any transfer to the intruder's window run to its end.
+      EXPECT_TRUE(QTest::qWaitFor([] { return SelectionServer::Transfers() == 0; }, kWaitMs));
+      EXPECT_EQ(intruder.Writes(), 0);
+    }
+    EXPECT_EQ(QtEventMask(row.window), before);
+    if (row.window == paneWindow) {
+      // A key sent to those clients that asked for keys on the window.
+      const int keysBefore = keys;
+      const xcb_key_press_event_t key{.response_type = XCB_KEY_PRESS,
+                                      .detail = 38,
+                                      .sequence = 0,
+                                      .time = XCB_CURRENT_TIME,
+                                      .root = root,
+                                      .event = paneWindow,
+                                      .child = XCB_NONE,
+                                      .root_x = 0,
+                                      .root_y = 0,
+                                      .event_x = 1,
+                                      .event_y = 1,
+                                      .state = 0,
+                                      .same_screen = 1,
+                                      .pad0 = 0};
+      SendEvent(connection, paneWindow, XCB_EVENT_MASK_KEY_PRESS, key);
+      xcb_flush(connection);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return keys > keysBefore; }, 5000));
+    }
+  }
+  xcb_disconnect(connection);
+}
+
 TEST_F(SelectionServerTest, SmallSelectionsAndOtherRequestsAreLeftToQt) {
   ASSERT_TRUE(Offer(QClipboard::Clipboard));
   const TestRequestor targets("CLIPBOARD", "TARGETS");
@@ -598,27 +759,44 @@ TEST_F(SelectionServerTest, SmallSelectionsAndOtherRequestsAreLeftToQt) {
 
 TEST_F(SelectionServerTest, AReaderThatGoesAwayOrFallsSilentIsDroppedAndTheNextOneServed) {
   ASSERT_TRUE(Offer(QClipboard::Clipboard));
-  for (const Ending ending : {Ending::kLeavesAfterTwoChunks, Ending::kFallsSilent}) {
-    SCOPED_TRACE(ending == Ending::kFallsSilent ? "falls silent" : "goes away");
+  struct DropCase {
+    const char* name;
+    Ending ending;
+    // Its window stays until the transfer is dropped; otherwise it goes with the reader.
+    bool windowStays;
+  };
+  const std::vector<DropCase> cases = {
+      {"goes away after two chunks", Ending::kLeavesAfterTwoChunks, false},
+      {"falls silent", Ending::kFallsSilent, true},
+      {"falls silent, then goes away", Ending::kFallsSilent, false},
+  };
+  for (const DropCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::optional<TestRequestor> ended(std::in_place, "CLIPBOARD", "UTF8_STRING", row.ending);
+    ASSERT_TRUE(ReadToTheEnd(*ended));
     QElapsedTimer since;
-    {
-      const TestRequestor ended("CLIPBOARD", "UTF8_STRING", ending);
-      ASSERT_TRUE(ReadToTheEnd(ended));
-      since.start();
-      EXPECT_TRUE(ended.Result().incremental);
-      EXPECT_EQ(ended.Result().chunks, ending == Ending::kFallsSilent ? 0u : 2u);
-      if (ending == Ending::kFallsSilent) {
-        // Still waited for while it might take its chunks yet.
-        QTest::qWait(500);
-        EXPECT_EQ(SelectionServer::Transfers(), 1);
-      }
+    since.start();
+    EXPECT_TRUE(ended->Result().incremental);
+    EXPECT_EQ(ended->Result().chunks, row.ending == Ending::kFallsSilent ? 0u : 2u);
+    if (row.ending == Ending::kFallsSilent) {
+      // Still waited for while it might take its chunks yet.
+      QTest::qWait(500);
+      EXPECT_EQ(SelectionServer::Transfers(), 1);
     }
-    // At the error of the next chunk's write to a window that is gone, or after the silence.
+    if (!row.windowStays) {
+      ended.reset();
+      since.start();
+    }
+    // When its window goes (or at the error of a write to it), or after the silence: the one
+    // takes a few milliseconds, the other at least kTimeout from the last chunk.
     const int dropMs = static_cast<int>((SelectionServer::kTimeout * 2).count());
     EXPECT_TRUE(QTest::qWaitFor([] { return SelectionServer::Transfers() == 0; }, dropMs));
-    if (ending == Ending::kFallsSilent) {
+    if (row.windowStays) {
       EXPECT_GE(since.elapsed(), SelectionServer::kTimeout.count());
+    } else {
+      EXPECT_LT(since.elapsed(), (SelectionServer::kTimeout / 2).count());
     }
+    ended.reset();
 
     const TestRequestor next("CLIPBOARD", "UTF8_STRING");
     ASSERT_TRUE(ReadToTheEnd(next));

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "text_snapshot.h"
 
@@ -38,6 +39,13 @@ class SelectionServer::XServer {
     latin1Targets_ = {XCB_ATOM_STRING, atoms[3]};
     sweep_.setInterval(kTimeout / 5);
     QObject::connect(&sweep_, &QTimer::timeout, &server, [this] { DropSilent(); });
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    idBase_ = setup->resource_id_base;
+    idMask_ = setup->resource_id_mask;
+    for (xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup); screens.rem > 0;
+         xcb_screen_next(&screens)) {
+      roots_.push_back(screens.data->root);
+    }
   }
 
   [[nodiscard]] int Transfers() const { return static_cast<int>(transfers_.size()); }
@@ -50,6 +58,10 @@ class SelectionServer::XServer {
         return Serve(reinterpret_cast<const xcb_selection_request_event_t&>(event));
       case XCB_PROPERTY_NOTIFY:
         return Continue(reinterpret_cast<const xcb_property_notify_event_t&>(event));
+      case XCB_DESTROY_NOTIFY:
+        // Another client's window: Qt may follow it too.
+        DropWindow(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+        return false;
       default:
         return false;
     }
@@ -88,6 +100,15 @@ class SelectionServer::XServer {
     }
     // A reader of old names no property and takes the target's.
     const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
+    if (OfThisProgram(request.requestor)) {
+      // Any client may name a window of Qt's, or the root, as the requestor. Following its
+      // properties would take the place of Qt's own events on it, and the transfer's end would
+      // leave Qt none: the window would hear no key and no repaint any more.
+      Notify(request, XCB_NONE);
+      xcb_flush(connection_);
+      return true;
+    }
+    const bool watched = Watched(request.requestor);
     Transfer& transfer = transfers_[{request.requestor, property}];
     transfer.text =
         std::make_unique<TextSnapshot>(snapshot->Text(), snapshot->From(), snapshot->To());
@@ -101,8 +122,41 @@ class SelectionServer::XServer {
         std::min<qsizetype>(snapshot->Size(), std::numeric_limits<std::uint32_t>::max()));
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, incr_, 32,
                         1, &lowerBound);
-    const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE};
-    xcb_change_window_attributes(connection_, request.requestor, XCB_CW_EVENT_MASK, events.data());
+    if (!watched) {
+      // The mask is Qt's connection's own on another client's window, which Qt has no use for:
+      // the reader's mask, and any other client's, stay as they are.
+      const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE |
+                                                XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+      xcb_change_window_attributes(connection_, request.requestor, XCB_CW_EVENT_MASK,
+                                   events.data());
+    }
+    Notify(request, property);
+    xcb_flush(connection_);
+    sweep_.start();
+    return true;
+  }
+
+  // A window of Qt's connection (its resource IDs are the connection's own), or a root.
+  [[nodiscard]] bool OfThisProgram(xcb_window_t window) const {
+    return (window & ~idMask_) == idBase_ || std::ranges::find(roots_, window) != roots_.end();
+  }
+
+  // Whether a transfer to one of the window's properties is under way.
+  [[nodiscard]] bool Watched(xcb_window_t window) const {
+    const auto next = transfers_.lower_bound({window, XCB_NONE});
+    return next != transfers_.end() && next->first.first == window;
+  }
+
+  // The events of a window that has no transfer left are no business of this connection's.
+  void Unwatch(xcb_window_t window) {
+    if (!Watched(window)) {
+      const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_NO_EVENT};
+      xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, events.data());
+    }
+  }
+
+  // Tells the requestor where the answer is, or with XCB_NONE that there is none.
+  void Notify(const xcb_selection_request_event_t& request, xcb_atom_t property) {
     xcb_selection_notify_event_t notify{};
     notify.response_type = XCB_SELECTION_NOTIFY;
     notify.time = request.time;
@@ -115,9 +169,6 @@ class SelectionServer::XServer {
     static_assert(sizeof(notify) <= wire.size());
     std::memcpy(wire.data(), &notify, sizeof(notify));
     xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, wire.data());
-    xcb_flush(connection_);
-    sweep_.start();
-    return true;
   }
 
   // The reader took the last chunk (deleted the property): the next one, or the empty one that
@@ -143,11 +194,7 @@ class SelectionServer::XServer {
     if (bytes.isEmpty()) {
       transfers_.erase(found);
       // The window's events stay on while another of its properties is being read.
-      const auto next = transfers_.lower_bound({event.window, XCB_NONE});
-      if (next == transfers_.end() || next->first.first != event.window) {
-        const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_NO_EVENT};
-        xcb_change_window_attributes(connection_, event.window, XCB_CW_EVENT_MASK, events.data());
-      }
+      Unwatch(event.window);
     }
     xcb_flush(connection_);
     return true;
@@ -155,17 +202,32 @@ class SelectionServer::XServer {
 
   // A reader's window that is gone ends its transfers; the error is theirs, not Qt's.
   bool TakeError(const xcb_generic_error_t& error) {
-    if (error.error_code != XCB_WINDOW) {
-      return false;
-    }
-    return std::erase_if(transfers_, [&error](const auto& transfer) {
-             return transfer.first.first == error.resource_id;
+    return error.error_code == XCB_WINDOW && DropWindow(error.resource_id);
+  }
+
+  // The transfers to a window that is gone; false if there were none.
+  bool DropWindow(xcb_window_t window) {
+    return std::erase_if(transfers_, [window](const auto& transfer) {
+             return transfer.first.first == window;
            }) > 0;
   }
 
   void DropSilent() {
-    std::erase_if(transfers_,
-                  [](const auto& transfer) { return transfer.second.silence.hasExpired(); });
+    std::vector<xcb_window_t> windows;
+    std::erase_if(transfers_, [&windows](const auto& transfer) {
+      if (!transfer.second.silence.hasExpired()) {
+        return false;
+      }
+      // In the map's order: a window's transfers come together.
+      if (windows.empty() || windows.back() != transfer.first.first) {
+        windows.push_back(transfer.first.first);
+      }
+      return true;
+    });
+    for (const xcb_window_t window : windows) {
+      Unwatch(window);
+    }
+    xcb_flush(connection_);
     if (transfers_.empty()) {
       sweep_.stop();
     }
@@ -176,6 +238,10 @@ class SelectionServer::XServer {
   xcb_atom_t incr_ = XCB_NONE;
   std::array<xcb_atom_t, 3> utf8Targets_{};
   std::array<xcb_atom_t, 2> latin1Targets_{};
+  // Qt's connection's resource IDs, its windows among them: (id & ~idMask_) == idBase_.
+  std::uint32_t idBase_ = 0;
+  std::uint32_t idMask_ = 0;
+  std::vector<xcb_window_t> roots_;
   std::map<Key, Transfer> transfers_;
   QTimer sweep_;
 };
