@@ -267,15 +267,22 @@ enum class Ending {
 };
 
 // A reader of a selection on its own connection and thread, as another program reads one: the
-// property whole, or in chunks, deleting each to ask for the next.
+// property whole, or in chunks, deleting each to ask for the next. With `properties` of 2 it
+// asks for the selection twice at once, into two properties of its window, and reads them one
+// after the other: each announcement of chunks stays in place until the read before has ended.
 class TestRequestor : private OtherClient {
  public:
-  TestRequestor(const char* selection, const char* target, Ending ending = Ending::kReadsAll)
-      : OtherClient(XCB_EVENT_MASK_PROPERTY_CHANGE), ending_(ending) {
+  TestRequestor(const char* selection, const char* target, Ending ending = Ending::kReadsAll,
+                int properties = 1)
+      : OtherClient(XCB_EVENT_MASK_PROPERTY_CHANGE),
+        ending_(ending),
+        requests_(static_cast<std::size_t>(properties)) {
     incr_ = Atom(connection_, "INCR");
-    property_ = Atom(connection_, "TEST_READ");
-    xcb_convert_selection(connection_, window_, Atom(connection_, selection),
-                          Atom(connection_, target), property_, XCB_CURRENT_TIME);
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+      requests_[i].property = Atom(connection_, i == 0 ? "TEST_READ" : "TEST_READ_2");
+      xcb_convert_selection(connection_, window_, Atom(connection_, selection),
+                            Atom(connection_, target), requests_[i].property, XCB_CURRENT_TIME);
+    }
     xcb_flush(connection_);
     Run([this] { Read(); });
   }
@@ -285,18 +292,28 @@ class TestRequestor : private OtherClient {
   TestRequestor& operator=(TestRequestor&&) = delete;
   ~TestRequestor() { Stop(); }
 
-  // Whether the read has ended: read whole, refused, left midway or fallen silent.
+  // Whether every read has ended: read whole, refused, left midway or fallen silent.
   [[nodiscard]] bool Done() const { return done_; }
-  // What it got, once Done().
-  [[nodiscard]] const Got& Result() const { return got_; }
+  // What a read got, once Done().
+  [[nodiscard]] const Got& Result(std::size_t request = 0) const { return requests_[request].got; }
   [[nodiscard]] xcb_atom_t Named(const char* name) const { return Atom(connection_, name); }
+  [[nodiscard]] xcb_window_t Window() const { return window_; }
 
  private:
+  struct Request {
+    xcb_atom_t property = XCB_NONE;
+    Got got;
+    bool notified = false;
+    // Its announcement of chunks is left in place for now.
+    bool held = false;
+    bool ended = false;
+  };
+
   // Reads the property whole and deletes it, unless `keep`; false when there is none.
-  bool Take(QByteArray& bytes, xcb_atom_t& type, bool keep = false) {
+  bool Take(xcb_atom_t property, QByteArray& bytes, xcb_atom_t& type, bool keep = false) {
     const XcbPointer<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection_,
-                               xcb_get_property(connection_, keep ? 0 : 1, window_, property_,
+                               xcb_get_property(connection_, keep ? 0 : 1, window_, property,
                                                 XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7fffffff / 4),
                                nullptr));
     if (reply == nullptr) {
@@ -308,34 +325,72 @@ class TestRequestor : private OtherClient {
     return true;
   }
 
+  // The read of `property`, or of the first one not answered yet for a refusal, which names none.
+  Request* Find(xcb_atom_t property) {
+    const auto found = std::ranges::find_if(requests_, [property](const Request& request) {
+      return property == XCB_NONE ? !request.notified : request.property == property;
+    });
+    return found != requests_.end() ? &*found : nullptr;
+  }
+
+  // Deletes the announcements whose turn has come: the first once every request is answered, each
+  // other once the read before it has ended.
+  void Release() {
+    const bool answered =
+        std::ranges::all_of(requests_, [](const Request& request) { return request.notified; });
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+      if (requests_[i].held && (i == 0 ? answered : requests_[i - 1].ended)) {
+        requests_[i].held = false;
+        xcb_delete_property(connection_, window_, requests_[i].property);
+      }
+    }
+    done_ = std::ranges::all_of(requests_, [](const Request& request) { return request.ended; });
+  }
+
   void Read() {
     while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
       const std::uint8_t type = event->response_type & 0x7f;
       if (type == XCB_SELECTION_NOTIFY) {
         const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
-        const bool silent = ending_ == Ending::kFallsSilent;
-        got_.answered = notify->property != XCB_NONE && Take(got_.bytes, got_.type, silent);
-        got_.incremental = got_.answered && got_.type == incr_;
-        if (got_.incremental && !silent) {
-          got_.bytes.clear();
-        } else {
-          done_ = true;
+        if (Request* read = Find(notify->property); read != nullptr && !read->notified) {
+          Got& got = read->got;
+          read->notified = true;
+          // The announcement, left in place: deleting it asks for the first chunk.
+          got.answered =
+              notify->property != XCB_NONE && Take(read->property, got.bytes, got.type, true);
+          got.incremental = got.answered && got.type == incr_;
+          if (got.incremental && ending_ != Ending::kFallsSilent) {
+            got.bytes.clear();
+            read->held = true;
+          } else {
+            if (got.answered && !got.incremental) {
+              xcb_delete_property(connection_, window_, read->property);
+            }
+            read->ended = true;
+          }
+          Release();
         }
-      } else if (type == XCB_PROPERTY_NOTIFY && got_.incremental && !done_) {
+      } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        Request* read = Find(notify->atom);
         QByteArray chunk;
-        if (notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE &&
-            Take(chunk, got_.type)) {
-          got_.bytes += chunk;
-          got_.largestChunk = std::max(got_.largestChunk, static_cast<std::size_t>(chunk.size()));
+        if (read != nullptr && read->got.incremental && !read->held && !read->ended &&
+            notify->state == XCB_PROPERTY_NEW_VALUE &&
+            Take(read->property, chunk, read->got.type)) {
+          Got& got = read->got;
+          got.bytes += chunk;
+          got.largestChunk = std::max(got.largestChunk, static_cast<std::size_t>(chunk.size()));
           if (!chunk.isEmpty()) {
-            ++got_.chunks;
+            ++got.chunks;
           }
-          if (ending_ == Ending::kLeavesAfterTwoChunks && got_.chunks == 2) {
+          read->ended = chunk.isEmpty();
+          if (ending_ == Ending::kLeavesAfterTwoChunks && got.chunks == 2) {
             xcb_destroy_window(connection_, window_);
-            done_ = true;
+            for (Request& each : requests_) {
+              each.ended = true;
+            }
           }
-          done_ = done_ || chunk.isEmpty();
+          Release();
         }
       }
       std::free(event);
@@ -345,8 +400,7 @@ class TestRequestor : private OtherClient {
 
   Ending ending_;
   xcb_atom_t incr_ = XCB_NONE;
-  xcb_atom_t property_ = XCB_NONE;
-  Got got_;
+  std::vector<Request> requests_;
   std::atomic<bool> done_{false};
 };
 
@@ -739,6 +793,24 @@ TEST_F(SelectionServerTest, ARequestNamingAWindowOfThisProgramOrTheRootLeavesItA
     }
   }
   xcb_disconnect(connection);
+}
+
+// A reader may read two properties of one window at once; the end of the one must not end the
+// other, nor the server's following of the window's events while the other goes on.
+TEST_F(SelectionServerTest, TwoTransfersToOneWindowBothEndWhenTheFirstEndsFirst) {
+  ASSERT_TRUE(Offer(QClipboard::Clipboard));
+  const TestRequestor requestor("CLIPBOARD", "UTF8_STRING", Ending::kReadsAll, 2);
+  ASSERT_TRUE(ReadToTheEnd(requestor));
+  const QByteArray expected = pane.toPlainText().toUtf8();
+  for (std::size_t read = 0; read < 2; ++read) {
+    SCOPED_TRACE(read);
+    EXPECT_TRUE(requestor.Result(read).incremental);
+    EXPECT_TRUE(requestor.Result(read).bytes == expected)
+        << requestor.Result(read).bytes.size() << " bytes of " << expected.size();
+  }
+  EXPECT_EQ(SelectionServer::Transfers(), 0);
+  // Nor does the server follow the window any more once both have ended.
+  EXPECT_EQ(QtEventMask(requestor.Window()), 0u);
 }
 
 TEST_F(SelectionServerTest, SmallSelectionsAndOtherRequestsAreLeftToQt) {
