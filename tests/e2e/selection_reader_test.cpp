@@ -813,6 +813,28 @@ TEST_F(SelectionServerTest, TwoTransfersToOneWindowBothEndWhenTheFirstEndsFirst)
   EXPECT_EQ(QtEventMask(requestor.Window()), 0u);
 }
 
+// Many programs reading the pane's copy at once: a turn writes no more than a few chunks, to the
+// readers that have waited longest, and every reader gets the text whole.
+TEST_F(SelectionServerTest, ManyReadersAtOnceGetAFewChunksPerTurnAndEachTheWholeText) {
+  pane.setPlainText(MixedText(256 * 1024));
+  ASSERT_TRUE(Offer(QClipboard::Clipboard));
+  const QByteArray expected = pane.toPlainText().toUtf8();
+  std::vector<std::unique_ptr<TestRequestor>> readers;
+  for (int i = 0; i < 50; ++i) {
+    readers.push_back(std::make_unique<TestRequestor>("CLIPBOARD", "UTF8_STRING"));
+  }
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(ReadToTheEnd(*readers[i]));
+    EXPECT_TRUE(readers[i]->Result().incremental);
+    EXPECT_TRUE(readers[i]->Result().bytes == expected)
+        << readers[i]->Result().bytes.size() << " bytes of " << expected.size();
+  }
+  EXPECT_EQ(SelectionServer::Transfers(), 0);
+  // The readers did wait in line for their chunks: the bound was met, and held.
+  EXPECT_EQ(SelectionServer::MostChunksInATurn(), SelectionServer::kChunksPerTurn);
+}
+
 TEST_F(SelectionServerTest, SmallSelectionsAndOtherRequestsAreLeftToQt) {
   ASSERT_TRUE(Offer(QClipboard::Clipboard));
   const TestRequestor targets("CLIPBOARD", "TARGETS");

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <utility>
@@ -39,6 +40,9 @@ class SelectionServer::XServer {
     latin1Targets_ = {XCB_ATOM_STRING, atoms[3]};
     sweep_.setInterval(kTimeout / 5);
     QObject::connect(&sweep_, &QTimer::timeout, &server, [this] { DropSilent(); });
+    turn_.setSingleShot(true);
+    turn_.setInterval(0);
+    QObject::connect(&turn_, &QTimer::timeout, &server, [this] { ServeTurn(); });
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     idBase_ = setup->resource_id_base;
     idMask_ = setup->resource_id_mask;
@@ -49,6 +53,7 @@ class SelectionServer::XServer {
   }
 
   [[nodiscard]] int Transfers() const { return static_cast<int>(transfers_.size()); }
+  [[nodiscard]] int MostChunksInATurn() const { return mostChunksInATurn_; }
 
   bool Filter(const xcb_generic_event_t& event) {
     switch (event.response_type & 0x7f) {
@@ -76,6 +81,9 @@ class SelectionServer::XServer {
     QStringEncoder encoder;
     // Units of the snapshot sent so far.
     qsizetype sent = 0;
+    // The reader has taken the last chunk and waits in ready_ for the next.
+    bool ready = false;
+    // While the reader has the chunk.
     QDeadlineTimer silence;
   };
 
@@ -115,6 +123,7 @@ class SelectionServer::XServer {
     transfer.type = utf8 ? request.target : xcb_atom_t{XCB_ATOM_STRING};
     transfer.encoder = QStringEncoder(utf8 ? QStringEncoder::Utf8 : QStringEncoder::Latin1);
     transfer.sent = 0;
+    transfer.ready = false;
     transfer.silence.setRemainingTime(kTimeout);
 
     // The size is a lower bound: every unit is at least a byte.
@@ -171,17 +180,50 @@ class SelectionServer::XServer {
     xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, wire.data());
   }
 
-  // The reader took the last chunk (deleted the property): the next one, or the empty one that
-  // ends the transfer.
+  // The reader took the last chunk (deleted the property): it waits its turn for the next one,
+  // or the empty one that ends the transfer.
   bool Continue(const xcb_property_notify_event_t& event) {
     const auto found = transfers_.find({event.window, event.atom});
     if (found == transfers_.end()) {
       return false;
     }
-    if (event.state != XCB_PROPERTY_DELETE) {
-      return true;  // the chunk just written
+    if (event.state != XCB_PROPERTY_DELETE || found->second.ready) {
+      return true;  // the chunk just written, or a second deletion of it
     }
+    found->second.ready = true;
+    ready_.push_back(found->first);
+    turn_.start();
+    return true;
+  }
+
+  // Writes the next chunk of up to kChunksPerTurn readers, those that have waited longest first;
+  // the others are served in the turns that follow. A reader served goes to the back of the line
+  // once it has taken its chunk, so each turn costs the same however many readers wait, and every
+  // one of them moves on.
+  void ServeTurn() {
+    int served = 0;
+    while (served < kChunksPerTurn && !ready_.empty()) {
+      const Key key = ready_.front();
+      ready_.pop_front();
+      const auto found = transfers_.find(key);
+      // Dropped, or made anew by another request, since it was put in line.
+      if (found == transfers_.end() || !found->second.ready) {
+        continue;
+      }
+      WriteChunk(found);
+      ++served;
+    }
+    mostChunksInATurn_ = std::max(mostChunksInATurn_, served);
+    xcb_flush(connection_);
+    if (!ready_.empty()) {
+      turn_.start();
+    }
+  }
+
+  void WriteChunk(std::map<Key, Transfer>::iterator found) {
+    const auto [window, property] = found->first;
     Transfer& transfer = found->second;
+    transfer.ready = false;
     transfer.silence.setRemainingTime(kTimeout);
     QByteArray bytes;
     while (bytes.isEmpty() && transfer.sent < transfer.text->Size()) {
@@ -189,15 +231,13 @@ class SelectionServer::XServer {
       transfer.sent += chunk.size();
       bytes = transfer.encoder.encode(chunk);
     }
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, event.window, event.atom, transfer.type,
-                        8, static_cast<std::uint32_t>(bytes.size()), bytes.constData());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, property, transfer.type, 8,
+                        static_cast<std::uint32_t>(bytes.size()), bytes.constData());
     if (bytes.isEmpty()) {
       transfers_.erase(found);
       // The window's events stay on while another of its properties is being read.
-      Unwatch(event.window);
+      Unwatch(window);
     }
-    xcb_flush(connection_);
-    return true;
   }
 
   // A reader's window that is gone ends its transfers; the error is theirs, not Qt's.
@@ -215,7 +255,8 @@ class SelectionServer::XServer {
   void DropSilent() {
     std::vector<xcb_window_t> windows;
     std::erase_if(transfers_, [&windows](const auto& transfer) {
-      if (!transfer.second.silence.hasExpired()) {
+      // A reader waiting in line is waiting for this side.
+      if (transfer.second.ready || !transfer.second.silence.hasExpired()) {
         return false;
       }
       // In the map's order: a window's transfers come together.
@@ -243,6 +284,10 @@ class SelectionServer::XServer {
   std::uint32_t idMask_ = 0;
   std::vector<xcb_window_t> roots_;
   std::map<Key, Transfer> transfers_;
+  // The readers waiting for their next chunk, in the order they took the last one.
+  std::deque<Key> ready_;
+  QTimer turn_;
+  int mostChunksInATurn_ = 0;
   QTimer sweep_;
 };
 
@@ -284,6 +329,14 @@ void SelectionServer::Install() {
 int SelectionServer::Transfers() {
 #if QT_CONFIG(xcb)
   return Instance() != nullptr ? Instance()->x_->Transfers() : 0;
+#else
+  return 0;
+#endif
+}
+
+int SelectionServer::MostChunksInATurn() {
+#if QT_CONFIG(xcb)
+  return Instance() != nullptr ? Instance()->x_->MostChunksInATurn() : 0;
 #else
   return 0;
 #endif
