@@ -150,6 +150,8 @@ class TestOwner : private OtherClient {
   ~TestOwner() { Stop(); }
 
   [[nodiscard]] int Requests() const { return requests_; }
+  // The chunks of incremental transfers written so far, the empty ones that end them included.
+  [[nodiscard]] int ChunksSent() const { return chunksSent_; }
 
  private:
   struct Transfer {
@@ -235,6 +237,7 @@ class TestOwner : private OtherClient {
                         transfer.data.constData() + transfer.sent);
     transfer.sent += length;
     ++transfer.chunks;
+    ++chunksSent_;
     transfer.ended = length == 0;
   }
 
@@ -244,6 +247,7 @@ class TestOwner : private OtherClient {
   std::vector<xcb_atom_t> served_;
   std::map<xcb_window_t, Transfer> transfers_;
   std::atomic<int> requests_{0};
+  std::atomic<int> chunksSent_{0};
 };
 
 // What a reader of the test's own got from one request.
@@ -650,6 +654,91 @@ TEST_F(SelectionReaderTest, ACancelledTransferSaysNothingMoreAndAStartReadsAfres
   EXPECT_EQ(received.finished, 1);
   EXPECT_TRUE(received.text == text);
   EXPECT_EQ(owner.Requests(), 3);
+}
+
+// A consumer that has more than it can take holds the reading: nothing is read or comes while it
+// is held, however long (the owner's wait is no silence of the owner's), and after Resume the
+// text comes whole and exact, when the reading is held again at every chunk too.
+TEST_F(SelectionReaderTest, APausedReaderReadsNothingAndResumedReadsOnExactly) {
+  const QString large = MixedText(5 * 1024 * 1024);
+  const QString incremental = MixedText(300 * 1024);
+  struct PauseCase {
+    const char* name;
+    Offer offer;
+    // Paused at once after Start, before the owner has answered; otherwise at the first chunk.
+    bool pausedAtStart;
+    // The chunks the owner has sent while the reading is held: those the reader had asked for.
+    int ownerChunks;
+  };
+  const std::vector<PauseCase> cases = {
+      // The first chunk read whole, which asked for the second.
+      {"in chunks that end inside characters", {.text = incremental, .chunkBytes = 4093}, false, 2},
+      {"in chunks, before the owner answers", {.text = incremental, .chunkBytes = 4093}, true, 0},
+      // The first piece of the first chunk read; the second is not asked for.
+      {"chunks larger than a piece", {.text = incremental, .chunkBytes = 100'001}, false, 1},
+      {"5 MB in one property", {.text = large}, false, 0},
+  };
+  for (const PauseCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    received = {};
+    const TestOwner owner("CLIPBOARD", row.offer);
+    QMetaObject::Connection hold =
+        QObject::connect(&reader, &SelectionReader::Chunk, &reader, [this] { reader.Pause(); });
+    ASSERT_TRUE(reader.Start(QClipboard::Clipboard));
+    if (row.pausedAtStart) {
+      reader.Pause();
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([this] { return !received.chunkSizes.empty(); }));
+    }
+    QObject::disconnect(hold);
+    EXPECT_TRUE(reader.Paused());
+    const std::size_t chunksBefore = received.chunkSizes.size();
+    QTest::qWait(static_cast<int>((kTimeout + 300ms).count()));
+    EXPECT_EQ(received.chunkSizes.size(), chunksBefore);
+    EXPECT_EQ(received.finished + received.failed, 0);
+    EXPECT_EQ(owner.ChunksSent(), row.ownerChunks);
+    EXPECT_TRUE(reader.Reading());
+
+    // Held again at every chunk, and carried on in the next turn.
+    hold = QObject::connect(&reader, &SelectionReader::Chunk, &reader, [this] {
+      reader.Pause();
+      QTimer::singleShot(0, &reader, [this] { reader.Resume(); });
+    });
+    reader.Resume();
+    EXPECT_FALSE(reader.Paused());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return received.finished + received.failed > 0; }, 30000));
+    QObject::disconnect(hold);
+    QTest::qWait(100);
+    EXPECT_EQ(received.finished, 1);
+    EXPECT_EQ(received.failed, 0);
+    EXPECT_TRUE(received.text == row.offer.text)
+        << received.text.size() << " characters arrived of " << row.offer.text.size();
+    for (const qsizetype size : received.chunkSizes) {
+      EXPECT_GT(size, 0);
+      EXPECT_LE(size, static_cast<qsizetype>(SelectionReader::kPieceBytes));
+    }
+  }
+}
+
+TEST_F(SelectionReaderTest, APausedTransferCanBeCancelledAndTheNextStartIsNotHeld) {
+  const QString text = MixedText(64 * 1024);
+  const TestOwner owner("CLIPBOARD", {.text = text, .chunkBytes = 1000});
+  ASSERT_TRUE(reader.Start(QClipboard::Clipboard));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !received.text.isEmpty(); }));
+  reader.Pause();
+  reader.Cancel();
+  EXPECT_FALSE(reader.Reading());
+  EXPECT_FALSE(reader.Paused());
+  const qsizetype afterCancel = received.text.size();
+  reader.Resume();
+  QTest::qWait(static_cast<int>((kTimeout + 200ms).count()));
+  EXPECT_EQ(received.text.size(), afterCancel);
+  EXPECT_EQ(received.finished + received.failed, 0);
+
+  received = {};
+  Read(QClipboard::Clipboard);
+  EXPECT_EQ(received.finished, 1);
+  EXPECT_TRUE(received.text == text);
 }
 
 // The log pane's copy, or its selection as PRIMARY, with text of every width in UTF-8, lines
