@@ -257,9 +257,10 @@ int main(int argc, char* argv[]) {
     std::fputs("the pane did not take the clipboard\n", stderr);
     return 1;
   }
-  std::printf("\nthe pane's copy: %lld bytes of UTF-8, at most %d chunks of %lld units a turn\n",
-              static_cast<long long>(copyBytes), SelectionServer::kChunksPerTurn,
-              static_cast<long long>(SelectionServer::kChunkUnits));
+  std::printf(
+      "\nthe pane's copy: %lld bytes of UTF-8, at most %d writes (chunks of %lld units) a turn\n",
+      static_cast<long long>(copyBytes), SelectionServer::kWritesPerTurn,
+      static_cast<long long>(SelectionServer::kChunkUnits));
   for (const int count : {10, 50, 200}) {
     QTest::qWait(200);
     application.TakeLongestEvent();
@@ -290,9 +291,9 @@ int main(int argc, char* argv[]) {
                                                                  : "";
     std::printf(
         "%d readers at once%s: longest event %.2f ms (%s), longest in CPU time %.2f ms, longest "
-        "gap %.2f ms, most chunks in a turn %d, total %.0f ms\n",
+        "gap %.2f ms, most writes in a turn %d, total %.0f ms\n",
         count, outcome, Ms(longestEvent), receiver, Ms(longestEventCpu), Ms(longestGap),
-        SelectionServer::MostChunksInATurn(), Ms(took));
+        SelectionServer::MostWritesInATurn(), Ms(took));
     std::fflush(stdout);
   }
 

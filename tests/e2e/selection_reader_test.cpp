@@ -920,8 +920,8 @@ TEST_F(SelectionServerTest, ManyReadersAtOnceGetAFewChunksPerTurnAndEachTheWhole
         << readers[i]->Result().bytes.size() << " bytes of " << expected.size();
   }
   EXPECT_EQ(SelectionServer::Transfers(), 0);
-  // The readers did wait in line for their chunks: the bound was met, and held.
-  EXPECT_EQ(SelectionServer::MostChunksInATurn(), SelectionServer::kChunksPerTurn);
+  // The readers did wait in line: the bound was met, and held.
+  EXPECT_EQ(SelectionServer::MostWritesInATurn(), SelectionServer::kWritesPerTurn);
 }
 
 TEST_F(SelectionServerTest, SmallSelectionsAndOtherRequestsAreLeftToQt) {
@@ -985,6 +985,50 @@ TEST_F(SelectionServerTest, AReaderThatGoesAwayOrFallsSilentIsDroppedAndTheNextO
     ASSERT_TRUE(ReadToTheEnd(next));
     EXPECT_TRUE(next.Result().incremental);
     EXPECT_TRUE(next.Result().bytes == pane.toPlainText().toUtf8());
+  }
+}
+
+// What is served follows the clipboard and PRIMARY, each on its own, as they change: the pane's
+// copy in chunks, any other data by Qt.
+TEST_F(SelectionServerTest, WhatIsServedFollowsEachSelectionAsItChanges) {
+  QClipboard* clipboard = QApplication::clipboard();
+  const QString other =
+      MixedText(100 * 1024).replace(QStringLiteral("Error"), QStringLiteral("Note"));
+  const QByteArray copy = pane.toPlainText().toUtf8();
+  struct Step {
+    const char* name;
+    std::function<bool()> change;
+    const char* selection;
+    bool incremental;
+    QByteArray expected;
+  };
+  const std::vector<Step> steps = {
+      {"Qt's text as the clipboard",
+       [&] {
+         clipboard->setText(other);
+         return QTest::qWaitFor([clipboard] { return clipboard->ownsClipboard(); });
+       },
+       "CLIPBOARD", false, other.toUtf8()},
+      {"the pane's copy in its place", [this] { return Offer(QClipboard::Clipboard); }, "CLIPBOARD",
+       true, copy},
+      {"Qt's text again",
+       [&] {
+         clipboard->setText(other);
+         return QTest::qWaitFor([clipboard] { return clipboard->ownsClipboard(); });
+       },
+       "CLIPBOARD", false, other.toUtf8()},
+      {"the pane's selection as PRIMARY", [this] { return Offer(QClipboard::Selection); },
+       "PRIMARY", true, copy},
+      {"the clipboard still Qt's", [] { return true; }, "CLIPBOARD", false, other.toUtf8()},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(step.change());
+    const TestRequestor requestor(step.selection, "UTF8_STRING");
+    ASSERT_TRUE(ReadToTheEnd(requestor));
+    EXPECT_EQ(requestor.Result().incremental, step.incremental);
+    EXPECT_TRUE(requestor.Result().bytes == step.expected)
+        << requestor.Result().bytes.size() << " bytes of " << step.expected.size();
   }
 }
 

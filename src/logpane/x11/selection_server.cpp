@@ -27,7 +27,12 @@
 // The transfers under way, on Qt's connection: its requests are Qt's own, made on the window's
 // thread, and its events come here first from Qt's dispatch on the same thread. Nothing here waits
 // for the reader; the only round trips are the atoms' at the start and Qt's own look-up of the
-// selection's owner when a request for text comes.
+// selection's owner when its data is first asked for after it changed.
+//
+// An event only puts the reader in line: a request for text, once it is known to be one to serve
+// here, and a deletion of the last chunk. The writes (the announcement of the transfer, each
+// chunk) are made from the line, kWritesPerTurn a turn, so that a turn costs the same however
+// many readers come at once.
 class SelectionServer::XServer {
  public:
   XServer(SelectionServer& server, xcb_connection_t* connection) : connection_(connection) {
@@ -43,6 +48,12 @@ class SelectionServer::XServer {
     turn_.setSingleShot(true);
     turn_.setInterval(0);
     QObject::connect(&turn_, &QTimer::timeout, &server, [this] { ServeTurn(); });
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &server,
+                     [this](QClipboard::Mode mode) {
+                       if (mode != QClipboard::FindBuffer) {
+                         Cached(mode) = {};
+                       }
+                     });
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     idBase_ = setup->resource_id_base;
     idMask_ = setup->resource_id_mask;
@@ -53,7 +64,7 @@ class SelectionServer::XServer {
   }
 
   [[nodiscard]] int Transfers() const { return static_cast<int>(transfers_.size()); }
-  [[nodiscard]] int MostChunksInATurn() const { return mostChunksInATurn_; }
+  [[nodiscard]] int MostWritesInATurn() const { return mostWritesInATurn_; }
 
   bool Filter(const xcb_generic_event_t& event) {
     switch (event.response_type & 0x7f) {
@@ -76,15 +87,26 @@ class SelectionServer::XServer {
   // A reader's window and the property it reads the text from.
   using Key = std::pair<xcb_window_t, xcb_atom_t>;
   struct Transfer {
+    // Its property is the one the transfer goes to, the target's if the request named none.
+    xcb_selection_request_event_t request{};
+    // The reader has been told of the transfer, and its window is followed.
+    bool announced = false;
     std::unique_ptr<TextSnapshot> text;
     xcb_atom_t type = XCB_NONE;
     QStringEncoder encoder;
     // Units of the snapshot sent so far.
     qsizetype sent = 0;
-    // The reader has taken the last chunk and waits in ready_ for the next.
+    // Waits in ready_ for its announcement, or, once the reader has taken the last chunk, the
+    // next.
     bool ready = false;
     // While the reader has the chunk.
     QDeadlineTimer silence;
+  };
+  // What Qt's clipboard last gave for a selection, if it has not changed since.
+  struct Known {
+    bool known = false;
+    bool snapshot = false;
+    QPointer<const TextSnapshot> data;
   };
 
   bool Serve(const xcb_selection_request_event_t& request) {
@@ -102,7 +124,7 @@ class SelectionServer::XServer {
     if ((!utf8 && !latin1) || !owned) {
       return false;
     }
-    const TextSnapshot* snapshot = TextSnapshot::Of(clipboard->mimeData(mode));
+    const TextSnapshot* snapshot = Snapshot(mode);
     if (snapshot == nullptr || snapshot->Size() <= kChunkUnits) {
       return false;
     }
@@ -116,33 +138,67 @@ class SelectionServer::XServer {
       xcb_flush(connection_);
       return true;
     }
-    const bool watched = Watched(request.requestor);
-    Transfer& transfer = transfers_[{request.requestor, property}];
+    // A transfer to the same property under way gives way to this one.
+    const auto found = transfers_.try_emplace({request.requestor, property}).first;
+    Transfer& transfer = found->second;
+    transfer.request = request;
+    transfer.request.property = property;
+    transfer.announced = false;
     transfer.text =
         std::make_unique<TextSnapshot>(snapshot->Text(), snapshot->From(), snapshot->To());
     transfer.type = utf8 ? request.target : xcb_atom_t{XCB_ATOM_STRING};
     transfer.encoder = QStringEncoder(utf8 ? QStringEncoder::Utf8 : QStringEncoder::Latin1);
     transfer.sent = 0;
+    PutInLine(found);
+    if (!sweep_.isActive()) {
+      sweep_.start();
+    }
+    return true;
+  }
+
+  // The data of the clipboard, or of PRIMARY, if it is a log pane's snapshot. Qt's clipboard asks
+  // the X server for the selection's owner each time it is asked for its data, a round trip that
+  // many requests coming at once would each pay; the answer stands until the clipboard changes,
+  // or the snapshot goes.
+  Known& Cached(QClipboard::Mode mode) { return known_[mode == QClipboard::Selection ? 1 : 0]; }
+  const TextSnapshot* Snapshot(QClipboard::Mode mode) {
+    Known& cached = Cached(mode);
+    if (!cached.known || (cached.snapshot && cached.data.isNull())) {
+      const TextSnapshot* snapshot = TextSnapshot::Of(QGuiApplication::clipboard()->mimeData(mode));
+      cached = {.known = true, .snapshot = snapshot != nullptr, .data = snapshot};
+    }
+    return cached.data.data();
+  }
+
+  void PutInLine(std::map<Key, Transfer>::iterator found) {
+    if (!found->second.ready) {
+      found->second.ready = true;
+      ready_.push_back(found->first);
+    }
+    turn_.start();
+  }
+
+  // Tells the reader that the text comes in chunks, and follows its window for its deletions.
+  void Announce(std::map<Key, Transfer>::iterator found) {
+    const auto [window, property] = found->first;
+    Transfer& transfer = found->second;
+    const bool watched = Watched(window);
+    transfer.announced = true;
     transfer.ready = false;
     transfer.silence.setRemainingTime(kTimeout);
-
     // The size is a lower bound: every unit is at least a byte.
     const auto lowerBound = static_cast<std::uint32_t>(
-        std::min<qsizetype>(snapshot->Size(), std::numeric_limits<std::uint32_t>::max()));
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, incr_, 32,
-                        1, &lowerBound);
+        std::min<qsizetype>(transfer.text->Size(), std::numeric_limits<std::uint32_t>::max()));
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, property, incr_, 32, 1,
+                        &lowerBound);
     if (!watched) {
       // The mask is Qt's connection's own on another client's window, which Qt has no use for:
       // the reader's mask, and any other client's, stay as they are.
       const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE |
                                                 XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-      xcb_change_window_attributes(connection_, request.requestor, XCB_CW_EVENT_MASK,
-                                   events.data());
+      xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, events.data());
     }
-    Notify(request, property);
-    xcb_flush(connection_);
-    sweep_.start();
-    return true;
+    Notify(transfer.request, property);
   }
 
   // A window of Qt's connection (its resource IDs are the connection's own), or a root.
@@ -150,10 +206,16 @@ class SelectionServer::XServer {
     return (window & ~idMask_) == idBase_ || std::ranges::find(roots_, window) != roots_.end();
   }
 
-  // Whether a transfer to one of the window's properties is under way.
+  // Whether a transfer to one of the window's properties has been announced, and the window is
+  // followed.
   [[nodiscard]] bool Watched(xcb_window_t window) const {
-    const auto next = transfers_.lower_bound({window, XCB_NONE});
-    return next != transfers_.end() && next->first.first == window;
+    for (auto next = transfers_.lower_bound({window, XCB_NONE});
+         next != transfers_.end() && next->first.first == window; ++next) {
+      if (next->second.announced) {
+        return true;
+      }
+    }
+    return false;
   }
 
   // The events of a window that has no transfer left are no business of this connection's.
@@ -187,22 +249,19 @@ class SelectionServer::XServer {
     if (found == transfers_.end()) {
       return false;
     }
-    if (event.state != XCB_PROPERTY_DELETE || found->second.ready) {
-      return true;  // the chunk just written, or a second deletion of it
+    if (event.state == XCB_PROPERTY_DELETE && found->second.announced) {
+      PutInLine(found);
     }
-    found->second.ready = true;
-    ready_.push_back(found->first);
-    turn_.start();
-    return true;
+    return true;  // otherwise the chunk just written, or a deletion before the announcement
   }
 
-  // Writes the next chunk of up to kChunksPerTurn readers, those that have waited longest first;
-  // the others are served in the turns that follow. A reader served goes to the back of the line
-  // once it has taken its chunk, so each turn costs the same however many readers wait, and every
-  // one of them moves on.
+  // Announces the transfer of, or writes the next chunk to, up to kWritesPerTurn readers, those
+  // that have waited longest first; the others are served in the turns that follow. A reader
+  // served goes to the back of the line once it has taken its chunk, so each turn costs the same
+  // however many readers wait, and every one of them moves on.
   void ServeTurn() {
     int served = 0;
-    while (served < kChunksPerTurn && !ready_.empty()) {
+    while (served < kWritesPerTurn && !ready_.empty()) {
       const Key key = ready_.front();
       ready_.pop_front();
       const auto found = transfers_.find(key);
@@ -210,10 +269,14 @@ class SelectionServer::XServer {
       if (found == transfers_.end() || !found->second.ready) {
         continue;
       }
-      WriteChunk(found);
+      if (found->second.announced) {
+        WriteChunk(found);
+      } else {
+        Announce(found);
+      }
       ++served;
     }
-    mostChunksInATurn_ = std::max(mostChunksInATurn_, served);
+    mostWritesInATurn_ = std::max(mostWritesInATurn_, served);
     xcb_flush(connection_);
     if (!ready_.empty()) {
       turn_.start();
@@ -284,10 +347,12 @@ class SelectionServer::XServer {
   std::uint32_t idMask_ = 0;
   std::vector<xcb_window_t> roots_;
   std::map<Key, Transfer> transfers_;
-  // The readers waiting for their next chunk, in the order they took the last one.
+  // The transfers waiting for their announcement or their next chunk, in the order they came to
+  // wait.
   std::deque<Key> ready_;
   QTimer turn_;
-  int mostChunksInATurn_ = 0;
+  int mostWritesInATurn_ = 0;
+  std::array<Known, 2> known_;
   QTimer sweep_;
 };
 
@@ -334,9 +399,9 @@ int SelectionServer::Transfers() {
 #endif
 }
 
-int SelectionServer::MostChunksInATurn() {
+int SelectionServer::MostWritesInATurn() {
 #if QT_CONFIG(xcb)
-  return Instance() != nullptr ? Instance()->x_->MostChunksInATurn() : 0;
+  return Instance() != nullptr ? Instance()->x_->MostWritesInATurn() : 0;
 #else
   return 0;
 #endif

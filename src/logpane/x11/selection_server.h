@@ -1,8 +1,9 @@
 // SelectionServer: hands a log pane's large selection (the clipboard, or PRIMARY) to other
 // programs on X11 a few chunks per turn of the event loop, so that a program reading megabytes out
 // of the log never holds the window's thread (and the board's 15 ms top-up) for the whole
-// transfer, nor do many programs reading at once: each turn writes kChunksPerTurn chunks at most,
-// to the readers that have waited longest, and the rest wait for the turns that follow.
+// transfer, nor do many programs reading at once: each turn writes kWritesPerTurn chunks (or
+// announcements of a transfer) at most, to the readers that have waited longest, and the rest
+// wait for the turns that follow.
 // Qt's clipboard converts the whole text and writes it to the X server in one property change
 // when it is asked, unless it is larger than the server's largest request (16 MB).
 //
@@ -36,9 +37,10 @@ class SelectionServer final : public QObject, public QAbstractNativeEventFilter 
   // Text per chunk, in UTF-16 units: at most 96 KiB of UTF-8, well inside the X server's
   // smallest largest request (256 KiB), and well under a millisecond to make.
   static constexpr qsizetype kChunkUnits = 32 * 1024;
-  // Chunks written per turn of the event loop at most, however many readers wait for theirs: a
-  // few milliseconds in all. The rest wait for the turns that follow, in the order they came.
-  static constexpr int kChunksPerTurn = 4;
+  // Writes per turn of the event loop at most, however many readers wait: chunks, a few
+  // milliseconds in all, or announcements of a transfer, which cost next to nothing. The rest wait
+  // for the turns that follow, in the order they came.
+  static constexpr int kWritesPerTurn = 4;
   static constexpr auto kTimeout = std::chrono::milliseconds{5000};
 
   // Makes the application's one server on X11, once; it lives as long as the application object.
@@ -46,8 +48,8 @@ class SelectionServer final : public QObject, public QAbstractNativeEventFilter 
   static void Install();
   // Transfers under way in this process.
   [[nodiscard]] static int Transfers();
-  // The most chunks written in one turn so far; never more than kChunksPerTurn.
-  [[nodiscard]] static int MostChunksInATurn();
+  // The most writes made in one turn so far; never more than kWritesPerTurn.
+  [[nodiscard]] static int MostWritesInATurn();
 
   SelectionServer(const SelectionServer&) = delete;
   SelectionServer& operator=(const SelectionServer&) = delete;
