@@ -2,31 +2,46 @@
 // offers it, and SelectionReader reads it a few times over, each time timing every event the
 // application handles (the longest is one turn of the reader), a 1 ms precise timer on the same
 // thread recording the longest gap between its ticks, and the whole transfer. Qt's clipboard
-// reading the same selection in one call is timed beside it. Prints figures; passes or fails
-// nothing.
+// reading the same selection in one call is timed beside it.
+//
+// Then the other way: 10, 50 and 200 programs at once read a log pane's copy of 1 MB from
+// SelectionServer, with the same longest event and gap, the most chunks the server wrote in one
+// turn, and the whole. Prints figures; passes or fails nothing.
 //
 // Usage (needs an X display and xclip; scripts/xvfb.sh runs it on a private one):
 //   scripts/xvfb.sh build/release/bin/selection_read_turns [runs]
+#include <sys/socket.h>
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
+#include <vector>
 
+#include "log_pane.h"
 #include "selection_reader.h"
+#include "selection_server.h"
 #include "tick_gaps.h"
+#include "xcb_support.h"
 
 namespace {
 
 // 80,000 lines, 5.4 MB of UTF-8 with characters of one to four bytes.
-QByteArray SelectionText() {
+QByteArray SelectionText(int lines = 80'000) {
   QString text;
-  for (int line = 0; line < 80'000; ++line) {
+  for (int line = 0; line < lines; ++line) {
     text += QStringLiteral("%1 Error 42 from Tervox_QueueMulti, Größe 電圧 🎛 Hub 1/8\n")
                 .arg(line, 6);
   }
@@ -78,6 +93,80 @@ class TimedApplication final : public QApplication {
 double Ms(qint64 nanoseconds) {
   return static_cast<double>(nanoseconds) / 1e6;
 }
+
+// Programs reading the clipboard at once, as windows of one client of the X server on a thread of
+// its own: each window asks for the clipboard as UTF-8 into a property of its own, and takes
+// (deletes) whatever comes there, the announcement of chunks and then each chunk, at once.
+class Readers {
+ public:
+  explicit Readers(int count) : connection_(xcb_connect(nullptr, nullptr)), count_(count) {
+    const std::array<xcb_atom_t, 4> atoms = InternAtoms(
+        connection_, std::array<const char*, 4>{"CLIPBOARD", "UTF8_STRING", "INCR", "BENCH_READ"});
+    incr_ = atoms[2];
+    property_ = atoms[3];
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE};
+    for (int i = 0; i < count; ++i) {
+      const xcb_window_t window = xcb_generate_id(connection_);
+      xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
+                        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                        events.data());
+      xcb_convert_selection(connection_, window, atoms[0], atoms[1], property_, XCB_CURRENT_TIME);
+    }
+    xcb_flush(connection_);
+    thread_ = std::thread([this] { Read(); });
+  }
+  Readers(const Readers&) = delete;
+  Readers& operator=(const Readers&) = delete;
+  Readers(Readers&&) = delete;
+  Readers& operator=(Readers&&) = delete;
+  ~Readers() {
+    // Ends the wait for the next event with an error.
+    shutdown(xcb_get_file_descriptor(connection_), SHUT_RDWR);
+    thread_.join();
+    xcb_disconnect(connection_);
+  }
+
+  // Every reader has had the empty chunk that ends its transfer.
+  [[nodiscard]] bool Done() const { return finished_ == count_; }
+  [[nodiscard]] qint64 Bytes() const { return bytes_; }
+
+ private:
+  void Read() {
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+      const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notify->atom == property_ &&
+          notify->state == XCB_PROPERTY_NEW_VALUE) {
+        Take(notify->window);
+      }
+      std::free(event);
+      xcb_flush(connection_);
+    }
+  }
+
+  void Take(xcb_window_t window) {
+    const XcbPointer<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 1, window, property_,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7fffffff / 4),
+                               nullptr));
+    // Nothing there (taken already), or the announcement.
+    if (reply == nullptr || reply->type == XCB_NONE || reply->type == incr_) {
+      return;
+    }
+    const int length = xcb_get_property_value_length(reply.get());
+    bytes_ += length;
+    finished_ += length == 0 ? 1 : 0;
+  }
+
+  xcb_connection_t* const connection_;
+  const int count_;
+  xcb_atom_t incr_ = XCB_NONE;
+  xcb_atom_t property_ = XCB_NONE;
+  std::atomic<qint64> bytes_{0};
+  std::atomic<int> finished_{0};
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -158,6 +247,56 @@ int main(int argc, char* argv[]) {
   const qint64 qtTook = qtRead.nsecsElapsed();
   std::printf("\nQClipboard::mimeData()->text()%s: %.2f ms in one event\n",
               qtCharacters == characters ? "" : " (text differs)", Ms(qtTook));
+
+  // The pane's copy, which takes the clipboard from xclip; SelectionServer serves it.
+  LogPane pane;
+  pane.setPlainText(QString::fromUtf8(SelectionText(15'000)));
+  const qint64 copyBytes = pane.toPlainText().toUtf8().size();
+  pane.selectAll();
+  pane.copy();
+  if (!QTest::qWaitFor([] { return QGuiApplication::clipboard()->ownsClipboard(); }, 10000)) {
+    std::fputs("the pane did not take the clipboard\n", stderr);
+    return 1;
+  }
+  std::printf(
+      "\nthe pane's copy: %lld bytes of UTF-8, at most %d writes (chunks of %lld units) a turn\n",
+      static_cast<long long>(copyBytes), SelectionServer::kWritesPerTurn,
+      static_cast<long long>(SelectionServer::kChunkUnits));
+  for (const int count : {10, 50, 200}) {
+    QTest::qWait(200);
+    application.TakeLongestEvent();
+    gaps.TakeLongest();
+    QElapsedTimer total;
+    total.start();
+    const Readers readers(count);
+    // The application's own loop, which QTest::qWaitFor's pauses between its rounds would slow.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&readers, &loop] {
+      if (readers.Done()) {
+        loop.quit();
+      }
+    });
+    poll.start();
+    QTimer::singleShot(300'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool served = readers.Done();
+    const qint64 took = total.nsecsElapsed();
+    const qint64 longestGap = gaps.TakeLongest();
+    const char* receiver = application.LongestReceiver();
+    const qint64 longestEvent = application.TakeLongestEvent();
+    const qint64 longestEventCpu = application.TakeLongestEventCpu();
+    const char* outcome = !served                                ? " (not finished)"
+                          : readers.Bytes() != count * copyBytes ? " (text differs)"
+                                                                 : "";
+    std::printf(
+        "%d readers at once%s: longest event %.2f ms (%s), longest in CPU time %.2f ms, longest "
+        "gap %.2f ms, most writes in a turn %d, total %.0f ms\n",
+        count, outcome, Ms(longestEvent), receiver, Ms(longestEventCpu), Ms(longestGap),
+        SelectionServer::MostWritesInATurn(), Ms(took));
+    std::fflush(stdout);
+  }
 
   xclip.kill();
   xclip.waitForFinished();

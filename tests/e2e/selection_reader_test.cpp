@@ -14,11 +14,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -46,7 +48,11 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   return InternAtoms(connection, std::array{name})[0];
 }
 
-bool ClipboardOwned() {
+// Whether another client owns the clipboard: this process may still own it from a test before.
+bool ClipboardOwnedElsewhere() {
+  if (QApplication::clipboard()->ownsClipboard()) {
+    return false;
+  }
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   const XcbPointer<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
       connection, xcb_get_selection_owner(connection, Atom(connection, "CLIPBOARD")), nullptr));
@@ -144,6 +150,8 @@ class TestOwner : private OtherClient {
   ~TestOwner() { Stop(); }
 
   [[nodiscard]] int Requests() const { return requests_; }
+  // The chunks of incremental transfers written so far, the empty ones that end them included.
+  [[nodiscard]] int ChunksSent() const { return chunksSent_; }
 
  private:
   struct Transfer {
@@ -229,6 +237,7 @@ class TestOwner : private OtherClient {
                         transfer.data.constData() + transfer.sent);
     transfer.sent += length;
     ++transfer.chunks;
+    ++chunksSent_;
     transfer.ended = length == 0;
   }
 
@@ -238,6 +247,7 @@ class TestOwner : private OtherClient {
   std::vector<xcb_atom_t> served_;
   std::map<xcb_window_t, Transfer> transfers_;
   std::atomic<int> requests_{0};
+  std::atomic<int> chunksSent_{0};
 };
 
 // What a reader of the test's own got from one request.
@@ -261,15 +271,22 @@ enum class Ending {
 };
 
 // A reader of a selection on its own connection and thread, as another program reads one: the
-// property whole, or in chunks, deleting each to ask for the next.
+// property whole, or in chunks, deleting each to ask for the next. With `properties` of 2 it
+// asks for the selection twice at once, into two properties of its window, and reads them one
+// after the other: each announcement of chunks stays in place until the read before has ended.
 class TestRequestor : private OtherClient {
  public:
-  TestRequestor(const char* selection, const char* target, Ending ending = Ending::kReadsAll)
-      : OtherClient(XCB_EVENT_MASK_PROPERTY_CHANGE), ending_(ending) {
+  TestRequestor(const char* selection, const char* target, Ending ending = Ending::kReadsAll,
+                int properties = 1)
+      : OtherClient(XCB_EVENT_MASK_PROPERTY_CHANGE),
+        ending_(ending),
+        requests_(static_cast<std::size_t>(properties)) {
     incr_ = Atom(connection_, "INCR");
-    property_ = Atom(connection_, "TEST_READ");
-    xcb_convert_selection(connection_, window_, Atom(connection_, selection),
-                          Atom(connection_, target), property_, XCB_CURRENT_TIME);
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+      requests_[i].property = Atom(connection_, i == 0 ? "TEST_READ" : "TEST_READ_2");
+      xcb_convert_selection(connection_, window_, Atom(connection_, selection),
+                            Atom(connection_, target), requests_[i].property, XCB_CURRENT_TIME);
+    }
     xcb_flush(connection_);
     Run([this] { Read(); });
   }
@@ -279,18 +296,28 @@ class TestRequestor : private OtherClient {
   TestRequestor& operator=(TestRequestor&&) = delete;
   ~TestRequestor() { Stop(); }
 
-  // Whether the read has ended: read whole, refused, left midway or fallen silent.
+  // Whether every read has ended: read whole, refused, left midway or fallen silent.
   [[nodiscard]] bool Done() const { return done_; }
-  // What it got, once Done().
-  [[nodiscard]] const Got& Result() const { return got_; }
+  // What a read got, once Done().
+  [[nodiscard]] const Got& Result(std::size_t request = 0) const { return requests_[request].got; }
   [[nodiscard]] xcb_atom_t Named(const char* name) const { return Atom(connection_, name); }
+  [[nodiscard]] xcb_window_t Window() const { return window_; }
 
  private:
+  struct Request {
+    xcb_atom_t property = XCB_NONE;
+    Got got;
+    bool notified = false;
+    // Its announcement of chunks is left in place for now.
+    bool held = false;
+    bool ended = false;
+  };
+
   // Reads the property whole and deletes it, unless `keep`; false when there is none.
-  bool Take(QByteArray& bytes, xcb_atom_t& type, bool keep = false) {
+  bool Take(xcb_atom_t property, QByteArray& bytes, xcb_atom_t& type, bool keep = false) {
     const XcbPointer<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection_,
-                               xcb_get_property(connection_, keep ? 0 : 1, window_, property_,
+                               xcb_get_property(connection_, keep ? 0 : 1, window_, property,
                                                 XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7fffffff / 4),
                                nullptr));
     if (reply == nullptr) {
@@ -302,34 +329,72 @@ class TestRequestor : private OtherClient {
     return true;
   }
 
+  // The read of `property`, or of the first one not answered yet for a refusal, which names none.
+  Request* Find(xcb_atom_t property) {
+    const auto found = std::ranges::find_if(requests_, [property](const Request& request) {
+      return property == XCB_NONE ? !request.notified : request.property == property;
+    });
+    return found != requests_.end() ? &*found : nullptr;
+  }
+
+  // Deletes the announcements whose turn has come: the first once every request is answered, each
+  // other once the read before it has ended.
+  void Release() {
+    const bool answered =
+        std::ranges::all_of(requests_, [](const Request& request) { return request.notified; });
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+      if (requests_[i].held && (i == 0 ? answered : requests_[i - 1].ended)) {
+        requests_[i].held = false;
+        xcb_delete_property(connection_, window_, requests_[i].property);
+      }
+    }
+    done_ = std::ranges::all_of(requests_, [](const Request& request) { return request.ended; });
+  }
+
   void Read() {
     while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
       const std::uint8_t type = event->response_type & 0x7f;
       if (type == XCB_SELECTION_NOTIFY) {
         const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
-        const bool silent = ending_ == Ending::kFallsSilent;
-        got_.answered = notify->property != XCB_NONE && Take(got_.bytes, got_.type, silent);
-        got_.incremental = got_.answered && got_.type == incr_;
-        if (got_.incremental && !silent) {
-          got_.bytes.clear();
-        } else {
-          done_ = true;
+        if (Request* read = Find(notify->property); read != nullptr && !read->notified) {
+          Got& got = read->got;
+          read->notified = true;
+          // The announcement, left in place: deleting it asks for the first chunk.
+          got.answered =
+              notify->property != XCB_NONE && Take(read->property, got.bytes, got.type, true);
+          got.incremental = got.answered && got.type == incr_;
+          if (got.incremental && ending_ != Ending::kFallsSilent) {
+            got.bytes.clear();
+            read->held = true;
+          } else {
+            if (got.answered && !got.incremental) {
+              xcb_delete_property(connection_, window_, read->property);
+            }
+            read->ended = true;
+          }
+          Release();
         }
-      } else if (type == XCB_PROPERTY_NOTIFY && got_.incremental && !done_) {
+      } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        Request* read = Find(notify->atom);
         QByteArray chunk;
-        if (notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE &&
-            Take(chunk, got_.type)) {
-          got_.bytes += chunk;
-          got_.largestChunk = std::max(got_.largestChunk, static_cast<std::size_t>(chunk.size()));
+        if (read != nullptr && read->got.incremental && !read->held && !read->ended &&
+            notify->state == XCB_PROPERTY_NEW_VALUE &&
+            Take(read->property, chunk, read->got.type)) {
+          Got& got = read->got;
+          got.bytes += chunk;
+          got.largestChunk = std::max(got.largestChunk, static_cast<std::size_t>(chunk.size()));
           if (!chunk.isEmpty()) {
-            ++got_.chunks;
+            ++got.chunks;
           }
-          if (ending_ == Ending::kLeavesAfterTwoChunks && got_.chunks == 2) {
+          read->ended = chunk.isEmpty();
+          if (ending_ == Ending::kLeavesAfterTwoChunks && got.chunks == 2) {
             xcb_destroy_window(connection_, window_);
-            done_ = true;
+            for (Request& each : requests_) {
+              each.ended = true;
+            }
           }
-          done_ = done_ || chunk.isEmpty();
+          Release();
         }
       }
       std::free(event);
@@ -339,9 +404,85 @@ class TestRequestor : private OtherClient {
 
   Ending ending_;
   xcb_atom_t incr_ = XCB_NONE;
-  xcb_atom_t property_ = XCB_NONE;
-  Got got_;
+  std::vector<Request> requests_;
   std::atomic<bool> done_{false};
+};
+
+// Sends `event` as the 32 bytes of a wire event, which xcb_send_event takes.
+template <typename Event>
+void SendEvent(xcb_connection_t* connection, xcb_window_t to, std::uint32_t mask,
+               const Event& event) {
+  std::array<char, 32> wire{};
+  static_assert(sizeof event <= wire.size());
+  std::memcpy(wire.data(), &event, sizeof event);
+  xcb_send_event(connection, 0, to, mask, wire.data());
+}
+
+// A client that has the clipboard's text sent to a property of a window not its own, as any
+// client may: by a request of its own (ConvertSelection), or by one it forges and sends to the
+// owner. What the owner then puts there it reads as a reader would (in chunks, if it says INCR),
+// watching the window with a mask of its own connection's, which leaves other clients' alone.
+class Intruder : private OtherClient {
+ public:
+  Intruder(xcb_window_t requestor, bool forged)
+      : OtherClient(XCB_EVENT_MASK_NO_EVENT), requestor_(requestor) {
+    property_ = Atom(connection_, "TEST_INTRUSION");
+    const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_change_window_attributes(connection_, requestor_, XCB_CW_EVENT_MASK, events.data());
+    const xcb_atom_t clipboard = Atom(connection_, "CLIPBOARD");
+    const xcb_atom_t target = Atom(connection_, "UTF8_STRING");
+    if (forged) {
+      const XcbPointer<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+          connection_, xcb_get_selection_owner(connection_, clipboard), nullptr));
+      const xcb_selection_request_event_t request{.response_type = XCB_SELECTION_REQUEST,
+                                                  .pad0 = 0,
+                                                  .sequence = 0,
+                                                  .time = XCB_CURRENT_TIME,
+                                                  .owner = owner->owner,
+                                                  .requestor = requestor_,
+                                                  .selection = clipboard,
+                                                  .target = target,
+                                                  .property = property_};
+      SendEvent(connection_, owner->owner, XCB_EVENT_MASK_NO_EVENT, request);
+    } else {
+      xcb_convert_selection(connection_, requestor_, clipboard, target, property_,
+                            XCB_CURRENT_TIME);
+    }
+    // A round trip: the owner has the request before any that another client makes after this.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    Run([this] { Read(); });
+  }
+  Intruder(const Intruder&) = delete;
+  Intruder& operator=(const Intruder&) = delete;
+  Intruder(Intruder&&) = delete;
+  Intruder& operator=(Intruder&&) = delete;
+  ~Intruder() { Stop(); }
+
+  // How many times the owner wrote to the property.
+  [[nodiscard]] int Writes() const { return writes_; }
+
+ private:
+  void Read() {
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+      const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+      if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notify->window == requestor_ &&
+          notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE) {
+        ++writes_;
+        // Deleting it asks for the next chunk.
+        std::free(
+            xcb_get_property_reply(connection_,
+                                   xcb_get_property(connection_, 1, requestor_, property_,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7fffffff / 4),
+                                   nullptr));
+      }
+      std::free(event);
+      xcb_flush(connection_);
+    }
+  }
+
+  xcb_window_t requestor_;
+  xcb_atom_t property_ = XCB_NONE;
+  std::atomic<int> writes_{0};
 };
 
 // Everything one read gave.
@@ -515,6 +656,91 @@ TEST_F(SelectionReaderTest, ACancelledTransferSaysNothingMoreAndAStartReadsAfres
   EXPECT_EQ(owner.Requests(), 3);
 }
 
+// A consumer that has more than it can take holds the reading: nothing is read or comes while it
+// is held, however long (the owner's wait is no silence of the owner's), and after Resume the
+// text comes whole and exact, when the reading is held again at every chunk too.
+TEST_F(SelectionReaderTest, APausedReaderReadsNothingAndResumedReadsOnExactly) {
+  const QString large = MixedText(5 * 1024 * 1024);
+  const QString incremental = MixedText(300 * 1024);
+  struct PauseCase {
+    const char* name;
+    Offer offer;
+    // Paused at once after Start, before the owner has answered; otherwise at the first chunk.
+    bool pausedAtStart;
+    // The chunks the owner has sent while the reading is held: those the reader had asked for.
+    int ownerChunks;
+  };
+  const std::vector<PauseCase> cases = {
+      // The first chunk read whole, which asked for the second.
+      {"in chunks that end inside characters", {.text = incremental, .chunkBytes = 4093}, false, 2},
+      {"in chunks, before the owner answers", {.text = incremental, .chunkBytes = 4093}, true, 0},
+      // The first piece of the first chunk read; the second is not asked for.
+      {"chunks larger than a piece", {.text = incremental, .chunkBytes = 100'001}, false, 1},
+      {"5 MB in one property", {.text = large}, false, 0},
+  };
+  for (const PauseCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    received = {};
+    const TestOwner owner("CLIPBOARD", row.offer);
+    QMetaObject::Connection hold =
+        QObject::connect(&reader, &SelectionReader::Chunk, &reader, [this] { reader.Pause(); });
+    ASSERT_TRUE(reader.Start(QClipboard::Clipboard));
+    if (row.pausedAtStart) {
+      reader.Pause();
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([this] { return !received.chunkSizes.empty(); }));
+    }
+    QObject::disconnect(hold);
+    EXPECT_TRUE(reader.Paused());
+    const std::size_t chunksBefore = received.chunkSizes.size();
+    QTest::qWait(static_cast<int>((kTimeout + 300ms).count()));
+    EXPECT_EQ(received.chunkSizes.size(), chunksBefore);
+    EXPECT_EQ(received.finished + received.failed, 0);
+    EXPECT_EQ(owner.ChunksSent(), row.ownerChunks);
+    EXPECT_TRUE(reader.Reading());
+
+    // Held again at every chunk, and carried on in the next turn.
+    hold = QObject::connect(&reader, &SelectionReader::Chunk, &reader, [this] {
+      reader.Pause();
+      QTimer::singleShot(0, &reader, [this] { reader.Resume(); });
+    });
+    reader.Resume();
+    EXPECT_FALSE(reader.Paused());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return received.finished + received.failed > 0; }, 30000));
+    QObject::disconnect(hold);
+    QTest::qWait(100);
+    EXPECT_EQ(received.finished, 1);
+    EXPECT_EQ(received.failed, 0);
+    EXPECT_TRUE(received.text == row.offer.text)
+        << received.text.size() << " characters arrived of " << row.offer.text.size();
+    for (const qsizetype size : received.chunkSizes) {
+      EXPECT_GT(size, 0);
+      EXPECT_LE(size, static_cast<qsizetype>(SelectionReader::kPieceBytes));
+    }
+  }
+}
+
+TEST_F(SelectionReaderTest, APausedTransferCanBeCancelledAndTheNextStartIsNotHeld) {
+  const QString text = MixedText(64 * 1024);
+  const TestOwner owner("CLIPBOARD", {.text = text, .chunkBytes = 1000});
+  ASSERT_TRUE(reader.Start(QClipboard::Clipboard));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !received.text.isEmpty(); }));
+  reader.Pause();
+  reader.Cancel();
+  EXPECT_FALSE(reader.Reading());
+  EXPECT_FALSE(reader.Paused());
+  const qsizetype afterCancel = received.text.size();
+  reader.Resume();
+  QTest::qWait(static_cast<int>((kTimeout + 200ms).count()));
+  EXPECT_EQ(received.text.size(), afterCancel);
+  EXPECT_EQ(received.finished + received.failed, 0);
+
+  received = {};
+  Read(QClipboard::Clipboard);
+  EXPECT_EQ(received.finished, 1);
+  EXPECT_TRUE(received.text == text);
+}
+
 // The log pane's copy, or its selection as PRIMARY, with text of every width in UTF-8, lines
 // (the document's paragraph separators) and a no-break space.
 class SelectionServerTest : public testing::Test {
@@ -576,6 +802,128 @@ TEST_F(SelectionServerTest, ALargeSelectionGoesOutInChunksExactly) {
   }
 }
 
+// The event mask Qt's connection has on `window`.
+std::uint32_t QtEventMask(xcb_window_t window) {
+  xcb_connection_t* connection =
+      qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  const XcbPointer<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
+      connection, xcb_get_window_attributes(connection, window), nullptr));
+  return reply != nullptr ? reply->your_event_mask : 0;
+}
+
+// Any client may name a window of this program, or the root, as the one to send the selection to.
+// The server must not take the mask of Qt's connection on it for its own (Qt's window would hear
+// no key and no repaint any more), nor write the text to it.
+TEST_F(SelectionServerTest, ARequestNamingAWindowOfThisProgramOrTheRootLeavesItAlone) {
+  pane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+  int keys = 0;
+  struct KeyCounter final : QObject {
+    explicit KeyCounter(int& count) : count_(count) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+      count_ += event->type() == QEvent::KeyPress ? 1 : 0;
+      return false;
+    }
+    int& count_;
+  } keyCounter(keys);
+  pane.windowHandle()->installEventFilter(&keyCounter);
+  ASSERT_TRUE(Offer(QClipboard::Clipboard));
+  // The keys below type into the pane.
+  const QByteArray offered = pane.toPlainText().toUtf8();
+
+  const auto paneWindow = static_cast<xcb_window_t>(pane.winId());
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  struct IntrusionCase {
+    const char* name;
+    xcb_window_t window;
+    bool forged;
+  };
+  const std::vector<IntrusionCase> cases = {
+      {"the pane's window, a request of the client's own", paneWindow, false},
+      {"the pane's window, a forged request", paneWindow, true},
+      {"the root, a request of the client's own", root, false},
+      {"the root, a forged request", root, true},
+  };
+  for (const IntrusionCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::uint32_t before = QtEventMask(row.window);
+    {
+      const Intruder intruder(row.window, row.forged);
+      // Requests are served in order: the intruder's has been by the time this one is.
+      const TestRequestor next("CLIPBOARD", "UTF8_STRING");
+      ASSERT_TRUE(ReadToTheEnd(next));
+      EXPECT_TRUE(next.Result().bytes == offered);
+      // Any transfer to the intruder's window run to its end.
+      EXPECT_TRUE(QTest::qWaitFor([] { return SelectionServer::Transfers() == 0; }, kWaitMs));
+      EXPECT_EQ(intruder.Writes(), 0);
+    }
+    EXPECT_EQ(QtEventMask(row.window), before);
+    if (row.window == paneWindow) {
+      // A key sent to those clients that asked for keys on the window.
+      const int keysBefore = keys;
+      const xcb_key_press_event_t key{.response_type = XCB_KEY_PRESS,
+                                      .detail = 38,
+                                      .sequence = 0,
+                                      .time = XCB_CURRENT_TIME,
+                                      .root = root,
+                                      .event = paneWindow,
+                                      .child = XCB_NONE,
+                                      .root_x = 0,
+                                      .root_y = 0,
+                                      .event_x = 1,
+                                      .event_y = 1,
+                                      .state = 0,
+                                      .same_screen = 1,
+                                      .pad0 = 0};
+      SendEvent(connection, paneWindow, XCB_EVENT_MASK_KEY_PRESS, key);
+      xcb_flush(connection);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return keys > keysBefore; }, 5000));
+    }
+  }
+  xcb_disconnect(connection);
+}
+
+// A reader may read two properties of one window at once; the end of the one must not end the
+// other, nor the server's following of the window's events while the other goes on.
+TEST_F(SelectionServerTest, TwoTransfersToOneWindowBothEndWhenTheFirstEndsFirst) {
+  ASSERT_TRUE(Offer(QClipboard::Clipboard));
+  const TestRequestor requestor("CLIPBOARD", "UTF8_STRING", Ending::kReadsAll, 2);
+  ASSERT_TRUE(ReadToTheEnd(requestor));
+  const QByteArray expected = pane.toPlainText().toUtf8();
+  for (std::size_t read = 0; read < 2; ++read) {
+    SCOPED_TRACE(read);
+    EXPECT_TRUE(requestor.Result(read).incremental);
+    EXPECT_TRUE(requestor.Result(read).bytes == expected)
+        << requestor.Result(read).bytes.size() << " bytes of " << expected.size();
+  }
+  EXPECT_EQ(SelectionServer::Transfers(), 0);
+  // Nor does the server follow the window any more once both have ended.
+  EXPECT_EQ(QtEventMask(requestor.Window()), 0u);
+}
+
+// Many programs reading the pane's copy at once: a turn writes no more than a few chunks, to the
+// readers that have waited longest, and every reader gets the text whole.
+TEST_F(SelectionServerTest, ManyReadersAtOnceGetAFewChunksPerTurnAndEachTheWholeText) {
+  pane.setPlainText(MixedText(256 * 1024));
+  ASSERT_TRUE(Offer(QClipboard::Clipboard));
+  const QByteArray expected = pane.toPlainText().toUtf8();
+  std::vector<std::unique_ptr<TestRequestor>> readers;
+  for (int i = 0; i < 50; ++i) {
+    readers.push_back(std::make_unique<TestRequestor>("CLIPBOARD", "UTF8_STRING"));
+  }
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(ReadToTheEnd(*readers[i]));
+    EXPECT_TRUE(readers[i]->Result().incremental);
+    EXPECT_TRUE(readers[i]->Result().bytes == expected)
+        << readers[i]->Result().bytes.size() << " bytes of " << expected.size();
+  }
+  EXPECT_EQ(SelectionServer::Transfers(), 0);
+  // The readers did wait in line: the bound was met, and held.
+  EXPECT_EQ(SelectionServer::MostWritesInATurn(), SelectionServer::kWritesPerTurn);
+}
+
 TEST_F(SelectionServerTest, SmallSelectionsAndOtherRequestsAreLeftToQt) {
   ASSERT_TRUE(Offer(QClipboard::Clipboard));
   const TestRequestor targets("CLIPBOARD", "TARGETS");
@@ -594,32 +942,93 @@ TEST_F(SelectionServerTest, SmallSelectionsAndOtherRequestsAreLeftToQt) {
 
 TEST_F(SelectionServerTest, AReaderThatGoesAwayOrFallsSilentIsDroppedAndTheNextOneServed) {
   ASSERT_TRUE(Offer(QClipboard::Clipboard));
-  for (const Ending ending : {Ending::kLeavesAfterTwoChunks, Ending::kFallsSilent}) {
-    SCOPED_TRACE(ending == Ending::kFallsSilent ? "falls silent" : "goes away");
+  struct DropCase {
+    const char* name;
+    Ending ending;
+    // Its window stays until the transfer is dropped; otherwise it goes with the reader.
+    bool windowStays;
+  };
+  const std::vector<DropCase> cases = {
+      {"goes away after two chunks", Ending::kLeavesAfterTwoChunks, false},
+      {"falls silent", Ending::kFallsSilent, true},
+      {"falls silent, then goes away", Ending::kFallsSilent, false},
+  };
+  for (const DropCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::optional<TestRequestor> ended(std::in_place, "CLIPBOARD", "UTF8_STRING", row.ending);
+    ASSERT_TRUE(ReadToTheEnd(*ended));
     QElapsedTimer since;
-    {
-      const TestRequestor ended("CLIPBOARD", "UTF8_STRING", ending);
-      ASSERT_TRUE(ReadToTheEnd(ended));
-      since.start();
-      EXPECT_TRUE(ended.Result().incremental);
-      EXPECT_EQ(ended.Result().chunks, ending == Ending::kFallsSilent ? 0u : 2u);
-      if (ending == Ending::kFallsSilent) {
-        // Still waited for while it might take its chunks yet.
-        QTest::qWait(500);
-        EXPECT_EQ(SelectionServer::Transfers(), 1);
-      }
+    since.start();
+    EXPECT_TRUE(ended->Result().incremental);
+    EXPECT_EQ(ended->Result().chunks, row.ending == Ending::kFallsSilent ? 0u : 2u);
+    if (row.ending == Ending::kFallsSilent) {
+      // Still waited for while it might take its chunks yet.
+      QTest::qWait(500);
+      EXPECT_EQ(SelectionServer::Transfers(), 1);
     }
-    // At the error of the next chunk's write to a window that is gone, or after the silence.
+    if (!row.windowStays) {
+      ended.reset();
+      since.start();
+    }
+    // When its window goes (or at the error of a write to it), or after the silence: the one
+    // takes a few milliseconds, the other at least kTimeout from the last chunk.
     const int dropMs = static_cast<int>((SelectionServer::kTimeout * 2).count());
     EXPECT_TRUE(QTest::qWaitFor([] { return SelectionServer::Transfers() == 0; }, dropMs));
-    if (ending == Ending::kFallsSilent) {
+    if (row.windowStays) {
       EXPECT_GE(since.elapsed(), SelectionServer::kTimeout.count());
+    } else {
+      EXPECT_LT(since.elapsed(), (SelectionServer::kTimeout / 2).count());
     }
+    ended.reset();
 
     const TestRequestor next("CLIPBOARD", "UTF8_STRING");
     ASSERT_TRUE(ReadToTheEnd(next));
     EXPECT_TRUE(next.Result().incremental);
     EXPECT_TRUE(next.Result().bytes == pane.toPlainText().toUtf8());
+  }
+}
+
+// What is served follows the clipboard and PRIMARY, each on its own, as they change: the pane's
+// copy in chunks, any other data by Qt.
+TEST_F(SelectionServerTest, WhatIsServedFollowsEachSelectionAsItChanges) {
+  QClipboard* clipboard = QApplication::clipboard();
+  const QString other =
+      MixedText(100 * 1024).replace(QStringLiteral("Error"), QStringLiteral("Note"));
+  const QByteArray copy = pane.toPlainText().toUtf8();
+  struct Step {
+    const char* name;
+    std::function<bool()> change;
+    const char* selection;
+    bool incremental;
+    QByteArray expected;
+  };
+  const std::vector<Step> steps = {
+      {"Qt's text as the clipboard",
+       [&] {
+         clipboard->setText(other);
+         return QTest::qWaitFor([clipboard] { return clipboard->ownsClipboard(); });
+       },
+       "CLIPBOARD", false, other.toUtf8()},
+      {"the pane's copy in its place", [this] { return Offer(QClipboard::Clipboard); }, "CLIPBOARD",
+       true, copy},
+      {"Qt's text again",
+       [&] {
+         clipboard->setText(other);
+         return QTest::qWaitFor([clipboard] { return clipboard->ownsClipboard(); });
+       },
+       "CLIPBOARD", false, other.toUtf8()},
+      {"the pane's selection as PRIMARY", [this] { return Offer(QClipboard::Selection); },
+       "PRIMARY", true, copy},
+      {"the clipboard still Qt's", [] { return true; }, "CLIPBOARD", false, other.toUtf8()},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(step.change());
+    const TestRequestor requestor(step.selection, "UTF8_STRING");
+    ASSERT_TRUE(ReadToTheEnd(requestor));
+    EXPECT_EQ(requestor.Result().incremental, step.incremental);
+    EXPECT_TRUE(requestor.Result().bytes == step.expected)
+        << requestor.Result().bytes.size() << " bytes of " << step.expected.size();
   }
 }
 
@@ -646,7 +1055,7 @@ class XclipReadTest : public SelectionReaderTest {
     }
     xclip.write(text.toUtf8());
     xclip.closeWriteChannel();
-    return QTest::qWaitFor([] { return ClipboardOwned(); }, 10000);
+    return QTest::qWaitFor([] { return ClipboardOwnedElsewhere(); }, 10000);
   }
 
   QProcess xclip;

@@ -83,6 +83,11 @@ class SelectionReader::XTransfer {
     window_ = XCB_NONE;
     silence_.stop();
     nextTurn_.stop();
+    if (paused_) {
+      paused_ = false;
+      owed_.reset();
+      notifier_->setEnabled(true);
+    }
     converting_ = false;
     incremental_ = false;
     chunkReady_ = false;
@@ -91,6 +96,39 @@ class SelectionReader::XTransfer {
   }
 
   [[nodiscard]] bool Reading() const { return window_ != XCB_NONE; }
+  [[nodiscard]] bool Paused() const { return paused_; }
+
+  // Nothing is read from the connection while paused, so that its socket is not watched either
+  // (it would wake the loop for what is left unread). The owner's next chunk, the answer to the
+  // conversion and the reply to a read already asked for stay where they are until Resume().
+  void Pause() {
+    if (!Reading() || paused_) {
+      return;
+    }
+    paused_ = true;
+    silence_.stop();
+    nextTurn_.stop();
+    notifier_->setEnabled(false);
+  }
+
+  void Resume() {
+    if (!paused_) {
+      return;
+    }
+    paused_ = false;
+    notifier_->setEnabled(true);
+    silence_.start();
+    const std::uint64_t transfer = transfer_;
+    if (owed_) {
+      const bool more = *owed_;
+      owed_.reset();
+      AfterPiece(more);
+    }
+    // What came meanwhile; xcb may hold it already, with the socket quiet.
+    if (transfer == transfer_ && Reading() && !paused_) {
+      nextTurn_.start();
+    }
+  }
 
  private:
   struct Atoms {
@@ -161,6 +199,9 @@ class SelectionReader::XTransfer {
   }
 
   void Turn() {
+    if (paused_) {
+      return;
+    }
     if (xcb_connection_has_error(connection_) != 0) {
       const bool reading = Reading();
       Disconnect();
@@ -169,10 +210,14 @@ class SelectionReader::XTransfer {
       }
       return;
     }
-    while (XcbPointer<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+    while (!paused_) {
+      const XcbPointer<xcb_generic_event_t> event{xcb_poll_for_event(connection_)};
+      if (event == nullptr) {
+        break;
+      }
       Handle(*event);
     }
-    if (pending_) {
+    if (pending_ && !paused_) {
       void* reply = nullptr;
       xcb_generic_error_t* error = nullptr;
       if (xcb_poll_for_reply(connection_, *pending_, &reply, &error) != 0) {
@@ -187,8 +232,13 @@ class SelectionReader::XTransfer {
         }
       }
     }
-    // Events that came in with the reply are in xcb's buffer, not the socket.
-    while (XcbPointer<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) {
+    // Events that came in with the reply are in xcb's buffer, not the socket. A Chunk handler
+    // may have paused the transfer.
+    while (!paused_) {
+      const XcbPointer<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)};
+      if (event == nullptr) {
+        break;
+      }
       Handle(*event);
     }
   }
@@ -264,13 +314,23 @@ class SelectionReader::XTransfer {
         QByteArrayView(static_cast<const char*>(xcb_get_property_value(&piece)), length));
     offset_ += static_cast<std::uint32_t>(length);
     const std::uint64_t transfer = transfer_;
+    const bool more = piece.bytes_after > 0;
     if (!chunk.isEmpty()) {
       emit reader_.Chunk(chunk);
       if (transfer != transfer_ || !Reading()) {
         return;  // dropped from a handler
       }
+      if (paused_) {
+        owed_ = more;  // paused from a handler: the next step waits for Resume()
+        return;
+      }
     }
-    if (piece.bytes_after > 0) {
+    AfterPiece(more);
+  }
+
+  // The step after a piece: the rest of the property, the next chunk, or the end.
+  void AfterPiece(bool more) {
+    if (more) {
       RequestPiece();
       nextTurn_.start();
       return;
@@ -319,6 +379,10 @@ class SelectionReader::XTransfer {
   xcb_atom_t target_ = XCB_NONE;
   // The sequence number of the property read under way.
   std::optional<unsigned int> pending_;
+  // Held by the consumer; owed_ is the step after the piece read last, left for Resume(), whether
+  // more of the property is left to read.
+  bool paused_ = false;
+  std::optional<bool> owed_;
   // The selection's owner has yet to answer the conversion.
   bool converting_ = false;
   // Bytes of the property (of the chunk, in an incremental transfer) read so far.
@@ -372,6 +436,30 @@ void SelectionReader::Cancel() {
   if (x_) {
     x_->Drop();
   }
+#endif
+}
+
+void SelectionReader::Pause() {
+#if QT_CONFIG(xcb)
+  if (x_) {
+    x_->Pause();
+  }
+#endif
+}
+
+void SelectionReader::Resume() {
+#if QT_CONFIG(xcb)
+  if (x_) {
+    x_->Resume();
+  }
+#endif
+}
+
+bool SelectionReader::Paused() const {
+#if QT_CONFIG(xcb)
+  return x_ && x_->Paused();
+#else
+  return false;
 #endif
 }
 

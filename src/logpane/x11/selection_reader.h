@@ -10,12 +10,14 @@
 //   where it goes (the cursor and its selection at that moment) and treat it as one paste going in,
 //   as for a large paste of the pane's own (keys, menu and drops wait for it, one step of undo).
 // - Chunk(text) comes once per piece, in order; feed each to the sliced insertion of that one
-// paste.
-//   A chunk is never empty and never ends inside a character (a surrogate pair or a UTF-8 sequence
-//   split between pieces comes whole in the next chunk), but a CR LF may be split between two.
+//   paste. A chunk is never empty and never ends inside a character (a surrogate pair or a UTF-8
+//   sequence split between pieces comes whole in the next chunk), but a CR LF may be split between
+//   two.
 // - Finished() ends the paste. Failed() ends it too: the chunks that came before it are all there
 //   is (none when the owner refused, there was no owner, or the owner went silent before
 //   answering); what went in stays, as one step of undo.
+// - When the paste has more waiting to go in than it wants, Pause() holds the reading, and
+//   Resume() carries it on once the backlog has gone in; nothing is lost or comes twice.
 // - Exactly one of Finished() and Failed() follows every Start() that returned true, unless
 //   Cancel() or another Start() comes first: after those, nothing more comes from the dropped
 //   transfer. Handlers may call Cancel() or Start(); to delete the reader from one, use
@@ -57,6 +59,18 @@ class SelectionReader final : public QObject {
   // Drops the transfer under way, if any; no signal comes from it after this.
   void Cancel();
   [[nodiscard]] bool Reading() const;
+
+  // Holds the transfer under way where it stands, for a consumer that has more than it can take
+  // for now: while paused the reader asks the X server for nothing more and no signal comes; the
+  // owner simply waits, and the timeout does not run, since the silence is the reader's. Resume()
+  // carries on exactly where it stopped, with the owner given the whole timeout again. Cancel()
+  // and Start() work while paused and end the hold, as does the transfer's end. Pause() does
+  // nothing when no transfer is under way; either may be called from a Chunk handler. An owner
+  // that gives up on a reader held too long leaves the read to fail once Resume() has waited the
+  // timeout for it.
+  void Pause();
+  void Resume();
+  [[nodiscard]] bool Paused() const;
 
  signals:
   void Chunk(const QString& text);
