@@ -230,6 +230,10 @@ void LogPane::TakeReadPiece(const QString& text) {
   if (!piece.isEmpty()) {
     PushReadPiece(std::move(piece));
   }
+  // Read no faster than it goes in: what has come and waits is never more than a few slices.
+  if (!over && job.edit.Backlog() > kReadAheadUnits) {
+    reader_.Pause();
+  }
   if (over) {
     StopReading();
     QToolTip::showText(
@@ -353,6 +357,9 @@ void LogPane::ApplyNextSlice() {
   applying_ = false;
   if (follow) {
     ensureCursorVisible();
+  }
+  if (job.reading && job.edit.Backlog() <= kReadAheadUnits) {
+    reader_.Resume();
   }
   if (!job.edit.Done()) {
     sliceTimer_.start();

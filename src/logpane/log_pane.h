@@ -56,6 +56,8 @@ class LogPane final : public QPlainTextEdit {
   static constexpr qsizetype kSliceUnits = 16 * 1024;
   // The most a paste from another program puts in: 16 Mi units, some 30 times a night's log.
   static constexpr qsizetype kPasteLimitUnits = qsizetype{16} * 1024 * 1024;
+  // What may have come from another program and wait to go in before the reading is held.
+  static constexpr qsizetype kReadAheadUnits = 2 * kSliceUnits;
 
   explicit LogPane(QWidget* parent = nullptr);
 

@@ -121,6 +121,8 @@ struct Offer {
   int chunksBeforeSilence = -1;
   // Answers no request at all.
   bool silent = false;
+  // An incremental transfer that never ends: the text over and over.
+  bool endless = false;
 };
 
 // An owner of a selection on its own connection and thread, so that it answers at once whatever the
@@ -152,6 +154,7 @@ class TestOwner : private OtherClient {
   [[nodiscard]] int Requests() const { return requests_; }
   // The chunks of incremental transfers written so far, the empty ones that end them included.
   [[nodiscard]] int ChunksSent() const { return chunksSent_; }
+  [[nodiscard]] qsizetype BytesSent() const { return bytesSent_; }
 
  private:
   struct Transfer {
@@ -230,12 +233,16 @@ class TestOwner : private OtherClient {
       transfers_.erase(found);
       return;
     }
+    if (offer_.endless) {
+      transfer.sent %= transfer.data.size();
+    }
     const qsizetype length =
         std::min(static_cast<qsizetype>(offer_.chunkBytes), transfer.data.size() - transfer.sent);
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, transfer.type, 8,
                         static_cast<std::uint32_t>(length),
                         transfer.data.constData() + transfer.sent);
     transfer.sent += length;
+    bytesSent_ += length;
     ++transfer.chunks;
     ++chunksSent_;
     transfer.ended = length == 0;
@@ -248,6 +255,7 @@ class TestOwner : private OtherClient {
   std::map<xcb_window_t, Transfer> transfers_;
   std::atomic<int> requests_{0};
   std::atomic<int> chunksSent_{0};
+  std::atomic<qsizetype> bytesSent_{0};
 };
 
 // What a reader of the test's own got from one request.
@@ -1033,6 +1041,57 @@ TEST_F(SelectionServerTest, WhatIsServedFollowsEachSelectionAsItChanges) {
 }
 
 // xclip, another process on a busy machine, gets the usual time to answer.
+// A paste from another program that never ends: the pane reads it no faster than it puts it in,
+// stops at its limit with the text that came, exactly, and undoes it in one step.
+TEST_F(SelectionReaderTest, ThePaneReadsAPasteThatNeverEndsAtItsOwnPaceAndStopsAtItsLimit) {
+  const QString line = QStringLiteral("Error 7 from Tervox_QueueMulti. Another program's line.\n");
+  // Chunks far larger than the reader's pieces: read without a pause, one would pile up in the
+  // pane some 48 KiB a turn.
+  constexpr qsizetype kChunk = 1024 * 1024;
+  const TestOwner owner("CLIPBOARD",
+                        {.text = line.repeated(50000), .chunkBytes = kChunk, .endless = true});
+  LogPane pane;
+  constexpr qsizetype kLimit = 4 * 1024 * 1024 + 5;
+  pane.SetPasteLimit(kLimit);
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(pane.Busy());
+  qsizetype mostAhead = 0;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (pane.Busy() && elapsed.elapsed() < 60000) {
+    QApplication::processEvents();
+    mostAhead = std::max(mostAhead, owner.BytesSent() - pane.document()->characterCount());
+  }
+  ASSERT_FALSE(pane.Busy());
+  // Ahead of the pane: the chunk being read, and of what was read, a few slices and a piece.
+  EXPECT_LE(mostAhead, kChunk + LogPane::kReadAheadUnits + SelectionReader::kPieceBytes +
+                           LogPane::kSliceUnits);
+  // The owner's text is a whole number of lines, so the stream is the line over and over.
+  const QString expected = line.repeated(kLimit / line.size() + 1).left(kLimit);
+  EXPECT_TRUE(pane.toPlainText() == expected) << pane.toPlainText().size() << " of " << kLimit;
+  pane.Undo();
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 30000));
+  EXPECT_TRUE(pane.toPlainText().isEmpty());
+}
+
+// Escape ends a paste from another program at what has arrived; what is typed after it follows.
+TEST_F(SelectionReaderTest, EscapeEndsAPasteFromAnotherProgramAtWhatHasArrived) {
+  const QString line = QStringLiteral("0123456789\n");
+  const TestOwner owner("CLIPBOARD",
+                        {.text = line.repeated(1000), .chunkBytes = 4096, .endless = true});
+  LogPane pane;
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return pane.toPlainText().size() > 50000; }, 30000));
+  QTest::keyClick(&pane, Qt::Key_Escape);
+  QTest::keyClicks(&pane, QStringLiteral("typed"));
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 5000));
+  const QString text = pane.toPlainText();
+  ASSERT_TRUE(text.endsWith(QStringLiteral("typed")));
+  const QString pasted = text.chopped(5);
+  EXPECT_TRUE(pasted == line.repeated(pasted.size() / line.size() + 1).left(pasted.size()));
+  EXPECT_LT(pasted.size(), LogPane::kPasteLimitUnits);
+}
+
 class XclipReadTest : public SelectionReaderTest {
  protected:
   XclipReadTest() : SelectionReaderTest(SelectionReader::kDefaultTimeout) {}
