@@ -1074,6 +1074,17 @@ TEST_F(SelectionReaderTest, ThePaneReadsAPasteThatNeverEndsAtItsOwnPaceAndStopsA
   EXPECT_TRUE(pane.toPlainText().isEmpty());
 }
 
+// Another program's CR LF split between two chunks of its transfer is one line break in the pane.
+TEST_F(SelectionReaderTest, ACrLfSplitBetweenTwoChunksPastesAsOneLineBreak) {
+  const QString text = QString(4095, u'a') + QStringLiteral("\r\nb");
+  const TestOwner owner("CLIPBOARD", {.text = text, .chunkBytes = 4096});
+  LogPane pane;
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 10000));
+  EXPECT_EQ(pane.document()->blockCount(), 2);
+  EXPECT_TRUE(pane.toPlainText() == QString(4095, u'a') + QStringLiteral("\nb"));
+}
+
 // Escape ends a paste from another program at what has arrived; what is typed after it follows.
 TEST_F(SelectionReaderTest, EscapeEndsAPasteFromAnotherProgramAtWhatHasArrived) {
   const QString line = QStringLiteral("0123456789\n");
