@@ -6,7 +6,13 @@
 //
 // Then the other way: 10, 50 and 200 programs at once read a log pane's copy of 1 MB from
 // SelectionServer, with the same longest event and gap, the most chunks the server wrote in one
-// turn, and the whole. Prints figures; passes or fails nothing.
+// turn, and the whole.
+//
+// Last, a paste from another program that never ends (EndlessOwner, chunks of 64 KiB and of
+// 1 MiB) into a shown pane, which reads it no faster than it puts it in and stops at
+// LogPane::kPasteLimitUnits: the same longest event and gap, what went in and the whole; then one
+// that Escape ends after two seconds: how long the key and the rest of the paste took. Prints
+// figures; passes or fails nothing.
 //
 // Usage (needs an X display and xclip; scripts/xvfb.sh runs it on a private one):
 //   scripts/xvfb.sh build/release/bin/selection_read_turns [runs]
@@ -24,12 +30,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <vector>
 
+#include "endless_owner.h"
 #include "log_pane.h"
 #include "selection_reader.h"
 #include "selection_server.h"
@@ -72,6 +80,7 @@ class TimedApplication final : public QApplication {
     if (took.nsecsElapsed() > longestEvent_) {
       longestEvent_ = took.nsecsElapsed();
       longestReceiver_ = receiver->metaObject()->className();
+      longestEnded_ = std::chrono::steady_clock::now();
     }
     --depth_;
     return result;
@@ -82,12 +91,15 @@ class TimedApplication final : public QApplication {
   qint64 TakeLongestEventCpu() { return std::exchange(longestEventCpu_, 0); }
   // The class of the object that took the longest event.
   [[nodiscard]] const char* LongestReceiver() const { return longestReceiver_; }
+  // When the longest event ended.
+  [[nodiscard]] std::chrono::steady_clock::time_point LongestEnded() const { return longestEnded_; }
 
  private:
   int depth_ = 0;
   qint64 longestEvent_ = 0;
   qint64 longestEventCpu_ = 0;
   const char* longestReceiver_ = "";
+  std::chrono::steady_clock::time_point longestEnded_;
 };
 
 double Ms(qint64 nanoseconds) {
@@ -298,7 +310,86 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
   }
 
+  // A paste that never ends. The owner takes the clipboard from the pane's copy.
+  std::printf(
+      "\na paste from another program that never ends, into a shown pane of 256 x 176, "
+      "stopped at %lld units:\n",
+      static_cast<long long>(LogPane::kPasteLimitUnits));
+  const auto pasteEndlessly = [&](std::uint32_t chunkBytes, int escapeAfterMs) {
+    const EndlessOwner owner("CLIPBOARD", SelectionText(10'000), chunkBytes);
+    if (!owner.Owns() ||
+        !QTest::qWaitFor([] { return !QGuiApplication::clipboard()->ownsClipboard(); }, 10000)) {
+      std::fputs("the endless owner did not take the clipboard\n", stderr);
+      return false;
+    }
+    LogPane endless;
+    endless.resize(256, 176);
+    endless.show();
+    if (!QTest::qWaitForWindowExposed(&endless)) {
+      std::fputs("the pane was not shown\n", stderr);
+      return false;
+    }
+    QTest::qWait(200);
+    application.TakeLongestEvent();
+    application.TakeLongestEventCpu();
+    gaps.TakeLongest();
+    QElapsedTimer total;
+    total.start();
+    const auto started = std::chrono::steady_clock::now();
+    QTest::keyClick(&endless, Qt::Key_V, Qt::ControlModifier);
+    if (!endless.Busy()) {
+      std::fputs("the pane did not start the paste\n", stderr);
+      return false;
+    }
+    qint64 escapeKey = -1;
+    qint64 escapedAt = -1;
+    qsizetype atEscape = 0;
+    while (endless.Busy() && total.elapsed() < 300'000) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (escapeAfterMs >= 0 && escapedAt < 0 && total.elapsed() >= escapeAfterMs) {
+        atEscape = endless.document()->characterCount() - 1;
+        escapedAt = total.nsecsElapsed();
+        QTest::keyClick(&endless, Qt::Key_Escape);
+        escapeKey = total.nsecsElapsed() - escapedAt;
+      }
+    }
+    const qint64 took = total.nsecsElapsed();
+    // The tick after the paste's last turn, which counts that turn's gap.
+    QTest::qWait(100);
+    const qint64 longestGap = gaps.TakeLongest();
+    const char* receiver = application.LongestReceiver();
+    const double longestAt =
+        std::chrono::duration<double, std::milli>(application.LongestEnded() - started).count();
+    const qint64 longestEvent = application.TakeLongestEvent();
+    const qint64 longestEventCpu = application.TakeLongestEventCpu();
+    const qsizetype pasted = endless.document()->characterCount() - 1;
+    const char* outcome = endless.Busy()                        ? " (not finished)"
+                          : escapeAfterMs >= 0 && escapedAt < 0 ? " (ended before Escape)"
+                                                                : "";
+    if (escapeAfterMs < 0) {
+      std::printf(
+          "chunks of %u bytes%s: longest event %.2f ms (%s, ended at %.0f ms), longest in CPU "
+          "time %.2f ms, longest gap %.2f ms, %lld units pasted, total %.0f ms, the owner sent "
+          "%lld bytes\n",
+          chunkBytes, outcome, Ms(longestEvent), receiver, longestAt, Ms(longestEventCpu),
+          Ms(longestGap), static_cast<long long>(pasted), Ms(took),
+          static_cast<long long>(owner.BytesSent()));
+    } else {
+      std::printf(
+          "chunks of %u bytes, Escape after %d ms%s: longest event %.2f ms (%s, ended at %.0f "
+          "ms), longest in CPU time %.2f ms, longest gap %.2f ms; %lld units in at the key, %lld "
+          "at the end; the key %.2f ms, the paste ended %.1f ms after it\n",
+          chunkBytes, escapeAfterMs, outcome, Ms(longestEvent), receiver, longestAt,
+          Ms(longestEventCpu), Ms(longestGap), static_cast<long long>(atEscape),
+          static_cast<long long>(pasted), Ms(escapeKey), Ms(took - escapedAt));
+    }
+    std::fflush(stdout);
+    return true;
+  };
+  const bool endlessDone = pasteEndlessly(64 * 1024, -1) && pasteEndlessly(1024 * 1024, -1) &&
+                           pasteEndlessly(64 * 1024, 2000);
+
   xclip.kill();
   xclip.waitForFinished();
-  return 0;
+  return endlessDone ? 0 : 1;
 }
