@@ -13,8 +13,9 @@ a worst gap within 25 ms of the empty-log row. Nothing passes or fails; the exit
 whenever the measurement itself worked.
 
 Usage: bench/log_pane_actions.py [ACTION...]   (default: all; --list names them)
-Needs Xvfb, xdotool, xclip. The release build is brought up to date first. WORK_DIR keeps the
-traces (default: a fresh temporary directory, named at the end).
+Needs Xvfb, xdotool, xclip. The release build (the program, and endless_owner for the pastes that
+never end) is brought up to date first. WORK_DIR keeps the traces (default: a fresh temporary
+directory, named at the end).
 """
 
 import os
@@ -27,6 +28,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PROGRAM = os.path.join(ROOT, "build", "release", "bin", "brellix-test")
+# Owns the clipboard with a transfer that never ends (bench/endless_owner.cpp).
+ENDLESS_OWNER = os.path.join(ROOT, "build", "release", "bin", "endless_owner")
 # trace_stats beside this script; the end-to-end tests' harness, which starts the display, finds
 # the window and waits.
 sys.path[:0] = [HERE, os.path.join(ROOT, "tests", "e2e")]
@@ -37,6 +40,10 @@ from trace_stats import read_runs  # noqa: E402
 LINES = 80_000
 LINE_CHARS = 62  # and a line feed: 5,040,000 bytes
 LONG_LINE_CHARS = 100_000
+# Programs that read the log's copy at once.
+READERS = 50
+# How long a paste that never ends runs before Escape.
+ESCAPE_AFTER_S = 2.0
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 # How often wait_idle reads the program's CPU time.
 IDLE_LOOK_S = 0.2
@@ -145,6 +152,12 @@ def delete_all(s, files):
     s.wait_idle()
 
 
+def paste_and_undo(s, files):
+    # What the undo removed stays in Qt's text buffer, which the next large edit may compact.
+    paste_from_program(s, files)
+    undo(s, files)
+
+
 def select_all(s, files):
     for _ in range(10):
         s.key("ctrl+a")
@@ -171,6 +184,37 @@ def copy_out(s, files):
         # An empty log has no selection to own: xclip then finds none and reads nothing.
         out = s.run("xclip", "-o", "-selection", selection, capture=True, check=False)
         files.setdefault("copied", []).append(len(out))
+
+
+def copy_out_many(s, files):
+    s.key("ctrl+a", "ctrl+c")
+    time.sleep(0.3)
+    # All at once, each counting what it read; an empty log has no selection, and they read nothing.
+    started = time.monotonic()
+    readers = [subprocess.Popen(["sh", "-c", "xclip -o -selection clipboard 2>/dev/null | wc -c"],
+                                env=s.env, stdout=subprocess.PIPE) for _ in range(READERS)]
+    sizes = [int(reader.communicate(timeout=300)[0]) for reader in readers]
+    files.setdefault("copied-many", []).append((sizes, time.monotonic() - started))
+
+
+def paste_endless(s, files, escape_after_s=None):
+    owner = subprocess.Popen([ENDLESS_OWNER], env=s.env, stdout=subprocess.PIPE, text=True)
+    try:
+        if owner.stdout.readline().strip() != "owning":
+            raise RuntimeError("endless_owner did not take the clipboard")
+        s.key("ctrl+v")
+        if escape_after_s is not None:
+            time.sleep(escape_after_s)
+            s.key("Escape")
+        s.wait_idle()
+    finally:
+        owner.terminate()
+        sent = owner.communicate(timeout=30)[0].strip()
+    files.setdefault("endless", []).append(sent)
+
+
+def paste_endless_escape(s, files):
+    paste_endless(s, files, ESCAPE_AFTER_S)
 
 
 def resize(s, files):
@@ -226,6 +270,8 @@ ACTIONS = {
     "paste": ("paste of 5 MB from another program", None, paste_from_program),
     "paste-own": ("Select All, copy, paste at the end", None, paste_own),
     "undo": ("undo of a paste of 5 MB", paste_from_program, undo),
+    "paste-after-undo": ("paste of 5 MB after the undo of one", paste_and_undo,
+                         paste_from_program),
     "select-all": ("Select All, then Ctrl+End, 10 times", None, select_all),
     "delete-all": ("Select All, then Delete", None, delete_all),
     "undo-delete": ("undo of Select All, Delete", delete_all, undo),
@@ -235,10 +281,15 @@ ACTIONS = {
                        shorten_widest_line),
     "drag-select": ("selecting with the mouse down the log", None, drag_select),
     "copy-out": ("Select All, copy, both read by xclip", None, copy_out),
+    "copy-out-many": (f"Select All, copy, read by {READERS} xclip at once", None, copy_out_many),
     "resize": ("resizing the window 16 times", None, resize),
     "scroll": ("Ctrl+Home/End, Page Up/Down", None, scroll),
     "long-line": ("paste of a 100,000-character line", None, paste_long_line),
     "type-long": ("typing 16 characters at its end", paste_long_line, type_in_long_line),
+    "paste-endless": ("paste from a program that never ends, to the limit", None,
+                      paste_endless),
+    "paste-endless-escape": (f"the same, ended by Escape after {ESCAPE_AFTER_S:.0f} s", None,
+                             paste_endless_escape),
 }
 
 
@@ -282,7 +333,7 @@ def main():
     chosen = sys.argv[1:] or list(ACTIONS)
     if chosen == ["--list"]:
         for action, (label, _, _) in ACTIONS.items():
-            print(f"{action:14} {label}")
+            print(f"{action:20} {label}")
         return 0
     unknown = [a for a in chosen if a not in ACTIONS]
     if unknown:
@@ -294,8 +345,8 @@ def main():
     print("== building the release program", flush=True)
     subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", "--preset", "release", "--target", "brellix-test"],
-                   cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", "--preset", "release", "--target", "brellix-test",
+                    "endless_owner"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
 
     work = os.environ.get("WORK_DIR") or tempfile.mkdtemp(prefix="log_pane_actions.")
     os.makedirs(work, exist_ok=True)
@@ -332,6 +383,13 @@ def main():
               f"{'met' if met else 'MISSED'}")
     if "copied" in files:
         print(f"\ncharacters read back by xclip (clipboard, primary, per log): {files['copied']}")
+    # In the order of the runs: each action on the empty log, then on the full one.
+    for sizes, seconds in files.get("copied-many", []):
+        counts = {size: sizes.count(size) for size in sorted(set(sizes))}
+        print(f"bytes read by each of {READERS} xclip at once (bytes: readers): {counts}, "
+              f"all done in {seconds:.1f} s")
+    for sent in files.get("endless", []):
+        print(f"endless_owner: {sent}")
     print(f"\ntraces and logs kept in {work}")
     return 0
 
