@@ -158,6 +158,13 @@ def paste_and_undo(s, files):
     undo(s, files)
 
 
+def paste_undo_and_type(s, files):
+    # The key drops the undone paste, which was there to be redone: 10 MB of the history freed.
+    paste_and_undo(s, files)
+    s.key("x")
+    s.wait_idle()
+
+
 def select_all(s, files):
     for _ in range(10):
         s.key("ctrl+a")
@@ -290,6 +297,8 @@ ACTIONS = {
                       paste_endless),
     "paste-endless-escape": (f"the same, ended by Escape after {ESCAPE_AFTER_S:.0f} s", None,
                              paste_endless_escape),
+    "paste-endless-after-drop": ("the same to the limit, after a 5 MB paste, undo and a key",
+                                 paste_undo_and_type, paste_endless),
 }
 
 
