@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "large_blocks.h"
 #include "log_pane.h"
 #include "tick_gaps.h"
 
@@ -82,6 +83,8 @@ class GapMeter {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // As the program does.
+  MapLargeBlocks();
   QApplication application(argc, argv);
   const QString log = LogText();
   const QString raggedLog = RaggedLogText();
