@@ -1,7 +1,5 @@
 #include "large_blocks.h"
 
-// Any header of the C library says whether it is glibc.
-#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
