@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "large_blocks.h"
 #include "log_pane.h"
 #include "tick_gaps.h"
 
@@ -83,8 +82,6 @@ class GapMeter {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // As the program does.
-  MapLargeBlocks();
   QApplication application(argc, argv);
   const QString log = LogText();
   const QString raggedLog = RaggedLogText();

@@ -6,7 +6,6 @@
 
 #include "device_library.h"
 #include "display_connection.h"
-#include "large_blocks.h"
 #include "main_unit.h"
 
 #ifndef _WIN32
@@ -14,7 +13,6 @@
 #endif
 
 int main(int argc, char* argv[]) {
-  MapLargeBlocks();
   const auto application = OpenApplication(argc, argv);
   // The application's name, not its display name: Qt would append a display name to the caption.
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
