@@ -53,6 +53,10 @@ void EditHistory::Record(TextChange change, bool typing) {
     undo_.back().typing = false;
     return;
   }
+  if (group_) {
+    change.removed.reserve(groupRemoving_);
+    change.added.reserve(groupAdding_);
+  }
   groupStarted_ = group_;
   const bool lineBreak = change.added.contains(QChar::ParagraphSeparator);
   const bool typed = typing && !group_ && !lineBreak;
@@ -65,9 +69,11 @@ void EditHistory::Record(TextChange change, bool typing) {
   undo_.push_back({.changes = {std::move(change)}, .typing = typed});
 }
 
-void EditHistory::BeginGroup() {
+void EditHistory::BeginGroup(qsizetype removing, qsizetype adding) {
   group_ = true;
   groupStarted_ = false;
+  groupRemoving_ = removing;
+  groupAdding_ = adding;
 }
 
 void EditHistory::EndGroup() {

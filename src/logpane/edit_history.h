@@ -49,7 +49,10 @@ class EditHistory {
 
   // A change the user made; `typing` when a key typed or deleted it.
   void Record(TextChange change, bool typing);
-  void BeginGroup();
+  // `removing` and `adding` say how much the group will take and put in, where that is known, so
+  // that its step's text is made room for once rather than copied as it grows: a 5 MB paste grows
+  // one by 16,384 units a slice.
+  void BeginGroup(qsizetype removing = 0, qsizetype adding = 0);
   void EndGroup();
   // Whether the next change joins the last step, as a key typed over a large selection joins its
   // removal.
@@ -80,6 +83,8 @@ class EditHistory {
   std::vector<EditStep> redo_;
   bool group_ = false;
   bool groupStarted_ = false;
+  qsizetype groupRemoving_ = 0;
+  qsizetype groupAdding_ = 0;
   bool joinNext_ = false;
   bool typingEnded_ = false;
 };

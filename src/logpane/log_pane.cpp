@@ -323,7 +323,7 @@ void LogPane::RemoveSelectionInSlices() {
 
 void LogPane::StartJob(Job job) {
   if (job.kind == JobKind::kEdit) {
-    history_.BeginGroup();
+    history_.BeginGroup(job.edit.Removing(), job.edit.Adding());
   }
   job_ = std::move(job);
   // The first slice goes in at once, as the edit would; the rest follow turn by turn.

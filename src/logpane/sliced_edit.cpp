@@ -19,10 +19,18 @@ void SlicedEdit::Add(Edit edit) {
   }
 }
 
-qsizetype SlicedEdit::Backlog() const {
+qsizetype SlicedEdit::Removing() const {
+  qsizetype units = 0;
+  for (const Edit& edit : edits_) {
+    units += edit.remove;
+  }
+  return units;
+}
+
+qsizetype SlicedEdit::Adding() const {
   qsizetype units = -inserted_;
   for (const Edit& edit : edits_) {
-    units += edit.remove + InsertSize(edit);
+    units += InsertSize(edit);
   }
   return units;
 }

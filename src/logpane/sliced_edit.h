@@ -33,8 +33,10 @@ class SlicedEdit {
 
   void Add(Edit edit);
   [[nodiscard]] bool Done() const { return edits_.empty(); }
-  // Units still to be removed or put in.
-  [[nodiscard]] qsizetype Backlog() const;
+  // Units still to be removed or put in, both and each.
+  [[nodiscard]] qsizetype Backlog() const { return Removing() + Adding(); }
+  [[nodiscard]] qsizetype Removing() const;
+  [[nodiscard]] qsizetype Adding() const;
   // Where the text of the last replacement done ends.
   [[nodiscard]] int End() const { return end_; }
 
