@@ -122,9 +122,6 @@ class LogPane final : public QPlainTextEdit {
   void ApplyNextSlice();
   void FinishJob();
   void ReplayPending();
-  // Runs `action` now, or once the edit under way and everything waiting for it are done. True
-  // when it waits.
-  bool Later(std::function<void()> action);
   // Keeps a copy of `event` to be handled by `handler` after the edit under way; false when none
   // is.
   template <typename Event>
