@@ -1,16 +1,16 @@
-// Owns the clipboard of the display $DISPLAY names with a transfer that never ends (EndlessOwner):
+// Owns the clipboard of the display $DISPLAY names with a transfer that never ends:
 // the lines of a log, numbered, over and over, in chunks of CHUNK_BYTES (65,536 unless told).
 // Prints "owning" once it owns the clipboard, serves until SIGTERM or SIGINT, then prints the bytes
 // it sent and how many transfers it started. log_pane_actions.py pastes from it.
 //
 // Usage: endless_owner [CHUNK_BYTES]
-#include "endless_owner.h"
-
 #include <signal.h>
 
 #include <QByteArray>
 #include <cstdio>
 #include <cstdlib>
+
+#include "x11_clients.h"
 
 int main(int argc, char* argv[]) {
   const long chunk = argc > 1 ? std::atol(argv[1]) : 64 * 1024;
@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
   long long sent = 0;
   int transfers = 0;
   {
-    const EndlessOwner owner("CLIPBOARD", text, static_cast<std::uint32_t>(chunk));
+    const SelectionOwner owner("CLIPBOARD", EndlessOffer(text, static_cast<std::size_t>(chunk)));
     if (!owner.Owns()) {
       std::fputs("endless_owner: could not own the clipboard\n", stderr);
       return 1;

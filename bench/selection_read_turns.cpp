@@ -8,7 +8,7 @@
 // SelectionServer, with the same longest event and gap, the most chunks the server wrote in one
 // turn, and the whole.
 //
-// Last, a paste from another program that never ends (EndlessOwner, chunks of 64 KiB and of
+// Last, a paste from another program that never ends (chunks of 64 KiB and of
 // 1 MiB) into a shown pane, which reads it no faster than it puts it in and stops at
 // LogPane::kPasteLimitUnits: the same longest event and gap, what went in and the whole; then one
 // that Escape ends after two seconds: how long the key and the rest of the paste took. Prints
@@ -37,11 +37,11 @@
 #include <thread>
 #include <vector>
 
-#include "endless_owner.h"
 #include "log_pane.h"
 #include "selection_reader.h"
 #include "selection_server.h"
 #include "tick_gaps.h"
+#include "x11_clients.h"
 #include "xcb_support.h"
 
 namespace {
@@ -109,9 +109,9 @@ double Ms(qint64 nanoseconds) {
 // Programs reading the clipboard at once, as windows of one client of the X server on a thread of
 // its own: each window asks for the clipboard as UTF-8 into a property of its own, and takes
 // (deletes) whatever comes there, the announcement of chunks and then each chunk, at once.
-class Readers {
+class Readers : private OtherClient {
  public:
-  explicit Readers(int count) : connection_(xcb_connect(nullptr, nullptr)), count_(count) {
+  explicit Readers(int count) : OtherClient(XCB_EVENT_MASK_NO_EVENT), count_(count) {
     const std::array<xcb_atom_t, 4> atoms = InternAtoms(
         connection_, std::array<const char*, 4>{"CLIPBOARD", "UTF8_STRING", "INCR", "BENCH_READ"});
     incr_ = atoms[2];
@@ -126,18 +126,13 @@ class Readers {
       xcb_convert_selection(connection_, window, atoms[0], atoms[1], property_, XCB_CURRENT_TIME);
     }
     xcb_flush(connection_);
-    thread_ = std::thread([this] { Read(); });
+    Run([this] { Read(); });
   }
   Readers(const Readers&) = delete;
   Readers& operator=(const Readers&) = delete;
   Readers(Readers&&) = delete;
   Readers& operator=(Readers&&) = delete;
-  ~Readers() {
-    // Ends the wait for the next event with an error.
-    shutdown(xcb_get_file_descriptor(connection_), SHUT_RDWR);
-    thread_.join();
-    xcb_disconnect(connection_);
-  }
+  ~Readers() { Stop(); }
 
   // Every reader has had the empty chunk that ends its transfer.
   [[nodiscard]] bool Done() const { return finished_ == count_; }
@@ -171,13 +166,11 @@ class Readers {
     finished_ += length == 0 ? 1 : 0;
   }
 
-  xcb_connection_t* const connection_;
   const int count_;
   xcb_atom_t incr_ = XCB_NONE;
   xcb_atom_t property_ = XCB_NONE;
   std::atomic<qint64> bytes_{0};
   std::atomic<int> finished_{0};
-  std::thread thread_;
 };
 
 }  // namespace
@@ -316,7 +309,7 @@ int main(int argc, char* argv[]) {
       "stopped at %lld units:\n",
       static_cast<long long>(LogPane::kPasteLimitUnits));
   const auto pasteEndlessly = [&](std::uint32_t chunkBytes, int escapeAfterMs) {
-    const EndlessOwner owner("CLIPBOARD", SelectionText(10'000), chunkBytes);
+    const SelectionOwner owner("CLIPBOARD", EndlessOffer(SelectionText(10'000), chunkBytes));
     if (!owner.Owns() ||
         !QTest::qWaitFor([] { return !QGuiApplication::clipboard()->ownsClipboard(); }, 10000)) {
       std::fputs("the endless owner did not take the clipboard\n", stderr);
