@@ -1,6 +1,7 @@
-// Draws a sweep of the trace with QPainter: the graticule, channels 0 to 2 as staircases from one
-// min/max envelope per pixel column (so a redraw costs the same for a slot or an hour), the
-// marks, and the code and percent scales. Shared by the window and the snapshot.
+// Draws a sweep of the trace with QPainter: the graticule at the time axis's divisions, channels 0
+// to 2 named by their DACs as staircases from one min/max envelope per pixel column (so a redraw
+// costs the same for a slot or an hour), the marks (close ones drawn as one, underruns also in a
+// strip above the plot), and the code and percent scales. Shared by the window and the snapshot.
 #pragma once
 
 #include <QColor>
@@ -16,6 +17,9 @@ namespace scope {
 
 inline const std::array<QColor, kChannels> kChannelColours{QColor(255, 214, 0), QColor(0, 200, 255),
                                                            QColor(255, 96, 208)};
+
+// "DAC 0", "DAC 1", "DAC 2": the board's outputs, as the bands and the trigger name them.
+QString ChannelName(int channel);
 
 struct PaintOptions {
   bool stacked = true;
