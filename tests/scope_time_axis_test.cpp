@@ -3,6 +3,7 @@
 // close marks drawn as one, labels kept inside the plot.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,10 +129,14 @@ TEST(ScopeMarkLayout, MarksCloserThanAFewPixelsAreOneWithWhatTheyHoldCounted) {
   const std::vector<scope::Mark> end{MarkOf(MarkKind::Stop), MarkOf(MarkKind::Direct),
                                      MarkOf(MarkKind::Start)};
   EXPECT_EQ(scope::GroupLabel(end), "stop, direct, start");
+  EXPECT_EQ(scope::GroupLabel(std::span(end).first(2)), "stop, direct 0,1,2");
   const std::vector<scope::Mark> starved{MarkOf(MarkKind::Underrun, 1), MarkOf(MarkKind::Stop),
                                          MarkOf(MarkKind::Underrun, 3),
                                          MarkOf(MarkKind::Underrun, 2)};
   EXPECT_EQ(scope::GroupLabel(starved), "underrun ×3, stop");
+  const std::vector<scope::Mark> twoRuns{MarkOf(MarkKind::Stop), MarkOf(MarkKind::Direct),
+                                         MarkOf(MarkKind::Start), MarkOf(MarkKind::Stop)};
+  EXPECT_EQ(scope::GroupLabel(twoRuns), "stop ×2, direct, start");
 }
 
 TEST(ScopeMarkLayout, LabelsStayInsideThePlotAndClearOfOneAnother) {

@@ -59,9 +59,6 @@ std::vector<MarkGroup> GroupMarks(std::span<const double> columns, double mergeP
 }
 
 std::string GroupLabel(std::span<const Mark> marks) {
-  if (marks.size() == 1) {
-    return MarkLabel(marks.front());
-  }
   // The kinds in the order they first appear, with their counts.
   std::vector<std::pair<MarkKind, std::size_t>> kinds;
   for (const Mark& mark : marks) {
@@ -74,11 +71,17 @@ std::string GroupLabel(std::span<const Mark> marks) {
     }
   }
   std::string label;
-  for (const auto& [kind, count] : kinds) {
-    label += (label.empty() ? "" : ", ") + std::string(KindName(kind));
-    if (count > 1) {
-      label += " \xC3\x97" + std::to_string(count);  // U+00D7, the multiplication sign
+  const auto add = [&](const std::string& part) { label += (label.empty() ? "" : ", ") + part; };
+  // Two marks of different kinds: each says all it has ("stop, direct 0,0,0").
+  if (marks.size() <= 2 && kinds.size() == marks.size()) {
+    for (const Mark& mark : marks) {
+      add(MarkLabel(mark));
     }
+    return label;
+  }
+  for (const auto& [kind, count] : kinds) {
+    // U+00D7, the multiplication sign.
+    add(KindName(kind) + (count > 1 ? " \xC3\x97" + std::to_string(count) : std::string()));
   }
   return label;
 }

@@ -24,8 +24,9 @@ struct MarkGroup {
 // Groups marks (in time order, at `columns`) that lie within `mergePx` of their group's first.
 std::vector<MarkGroup> GroupMarks(std::span<const double> columns, double mergePx);
 
-// What a group says: a lone mark its own label; several their kinds in order, each counted when
-// more than one ("stop, direct, start", "underrun ×12").
+// What a group says: one or two marks of different kinds their own labels ("stop, direct 0,0,0");
+// more, the kinds in order, each counted when more than one ("stop, direct, start",
+// "underrun ×12, stop").
 std::string GroupLabel(std::span<const Mark> marks);
 
 // A label's place: its left edge, and the row it is on, or -1 where no row has room for it.

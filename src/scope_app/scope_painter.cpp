@@ -233,7 +233,7 @@ void PaintNames(QPainter& painter, const QRect& plot, const std::vector<Band>& b
 }
 
 // The time of each division under it, kept inside the plot and clear of one another; the time a
-// division stands for in the corner under the scales.
+// division stands for in the corner above the scales.
 void PaintAxis(QPainter& painter, const QRect& plot, const SweepWindow& window,
                const TimeAxis& axis) {
   const QFontMetrics metrics = painter.fontMetrics();
@@ -248,13 +248,14 @@ void PaintAxis(QPainter& painter, const QRect& plot, const SweepWindow& window,
     if (x < end + kLabelGap) {
       continue;
     }
-    painter.drawLine(TickColumn(tick.tUs, window, plot), plot.bottom() + 1,
-                     TickColumn(tick.tUs, window, plot), plot.bottom() + 3);
+    const int column = TickColumn(tick.tUs, window, plot);
+    painter.drawLine(column, plot.bottom() + 1, column, plot.bottom() + 3);
     painter.drawText(x, baseline, label);
     end = x + width;
   }
   const QString perDivision = QString::fromStdString(FormatDuration(axis.stepUs) + "/div");
-  painter.drawText(plot.left() - 6 - metrics.horizontalAdvance(perDivision), baseline, perDivision);
+  painter.drawText(plot.left() - 6 - metrics.horizontalAdvance(perDivision),
+                   plot.top() - kRugHeight - 3, perDivision);
 }
 
 }  // namespace
