@@ -150,8 +150,8 @@ TEST(ScopeMarkLayout, LabelsStayInsideThePlotAndClearOfOneAnother) {
   };
   const std::vector<Case> cases{
       {"right of its line", {500}, {40}, {{502, 0}}},
-      {"at the right edge, moved in to end there", {1090}, {40}, {{1060, 0}}},
-      {"on the right edge itself", {1099}, {40}, {{1060, 0}}},
+      {"at the right edge, moved in to the left of its line", {1090}, {40}, {{1048, 0}}},
+      {"on the right edge itself", {1099}, {40}, {{1057, 0}}},
       {"wider than the plot, from its left edge", {300}, {1200}, {{100, 0}}},
       {"a second close one on the next row, a third left out",
        {200, 210, 220, 300},
@@ -160,7 +160,7 @@ TEST(ScopeMarkLayout, LabelsStayInsideThePlotAndClearOfOneAnother) {
       {"a stop moved in at the end takes the row that is free",
        {1000, 1095},
        {60, 60},
-       {{1002, 0}, {1040, 1}}},
+       {{1002, 0}, {1033, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -91,7 +91,10 @@ std::vector<LabelSlot> PlaceLabels(std::span<const int> columns, std::span<const
   std::vector<LabelSlot> slots;
   std::vector<int> rowEnds(static_cast<std::size_t>(std::max(rows, 0)), left - gap - 1);
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    const int x = std::max(std::min(columns[i] + kLabelOffset, right - widths[i]), left);
+    int x = columns[i] + kLabelOffset;
+    if (x + widths[i] > right) {
+      x = std::max(columns[i] - kLabelOffset - widths[i], left);
+    }
     LabelSlot slot{x, -1};
     for (std::size_t row = 0; row < rowEnds.size(); ++row) {
       if (x > rowEnds[row] + gap) {

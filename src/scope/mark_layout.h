@@ -36,8 +36,8 @@ struct LabelSlot {
 };
 
 // Places labels, in column order, just right of their columns; one that would run off the right
-// edge moves in to end there, one wider than the plot starts at its left edge. Each goes on the
-// first of `rows` rows where it clears the label before it by `gap`.
+// edge (the first column past the plot) moves in to just left of its column, but never past the
+// left edge. Each goes on the first of `rows` rows where it clears the label before it by `gap`.
 std::vector<LabelSlot> PlaceLabels(std::span<const int> columns, std::span<const int> widths,
                                    int left, int right, int rows, int gap);
 

@@ -14,7 +14,7 @@ std::string FormatDuration(std::int64_t us) {
   text << std::setprecision(4) << (us < 0 ? "-" : "");
   const std::int64_t magnitude = std::llabs(us);
   if (magnitude < 1'000) {
-    text << magnitude << " \xC2\xB5s";  // U+00B5, the micro sign
+    text << magnitude << ' ' << kMicroseconds;
   } else if (magnitude < 1'000'000) {
     text << static_cast<double>(magnitude) / 1e3 << " ms";
   } else if (magnitude < 60'000'000) {

@@ -9,6 +9,9 @@
 
 namespace scope {
 
+// The unit of microseconds with its micro sign (U+00B5), in UTF-8.
+inline constexpr const char* kMicroseconds = "\xC2\xB5s";
+
 // A time for people: "250 µs", "2.5 ms", "1.25 s", "3 min 20 s", "1 h 14 min".
 std::string FormatDuration(std::int64_t us);
 // A time on the trace's clock in seconds, to the microsecond: "12.345678 s".

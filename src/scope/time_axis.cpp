@@ -21,9 +21,8 @@ constexpr std::array<std::int64_t, 13> kClockSteps{
     10 * kMinuteUs, 15 * kMinuteUs, 20 * kMinuteUs, 30 * kMinuteUs, kHourUs,
     2 * kHourUs,    3 * kHourUs,    6 * kHourUs};
 
-// U+2212, the minus sign, and U+00B5, the micro sign, in UTF-8.
+// U+2212, the minus sign, in UTF-8.
 constexpr const char* kMinus = "\xE2\x88\x92";
-constexpr const char* kMicro = "\xC2\xB5";
 
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
   return a / b + (a % b != 0 && a > 0);
@@ -100,7 +99,7 @@ std::string FormatTick(std::int64_t offsetUs, std::int64_t stepUs, std::int64_t 
   std::string unit = " s";
   if (largestUs <= 1'000) {
     unitUs = 1;
-    unit = std::string(" ") + kMicro + "s";
+    unit = std::string(" ") + kMicroseconds;
   } else if (largestUs <= kSecondUs) {
     unitUs = 1'000;
     unit = " ms";
