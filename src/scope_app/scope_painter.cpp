@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -105,16 +106,19 @@ std::vector<MarkText> PaintMarks(QPainter& painter, const QRect& plot, const Tra
   const QFontMetrics metrics = painter.fontMetrics();
   std::vector<Mark> marks;
   std::vector<double> columns;
+  // The columns of the strip above the plot that hold an underrun: filled once each, however
+  // many underruns a column holds.
+  std::vector<bool> strip(static_cast<std::size_t>(plot.width()));
   for (const Mark& mark : store.MarksIn(window.fromUs, window.fromUs + window.spanUs)) {
     const double x = TimeToColumn(mark.tUs, window, plot.left(), plot.width());
     if (mark.kind == MarkKind::Underrun) {
       const double xEnd = TimeToColumn(mark.endUs, window, plot.left(), plot.width());
       const double from = std::max(x, double(plot.left()));
       const double to = std::min(std::max(xEnd, x + 1), double(plot.right() + 1));
-      // Every underrun in the strip above the plot; one wide enough to see also shaded where it
-      // held the output, with its line and label.
-      painter.fillRect(QRectF(QPointF(from, plot.top() - kRugHeight), QPointF(to, plot.top())),
-                       kStopColour);
+      for (auto c = static_cast<int>(from); c < static_cast<int>(std::ceil(to)); ++c) {
+        strip[static_cast<std::size_t>(c - plot.left())] = true;
+      }
+      // One wide enough to see is also shaded where it held the output, with its line and label.
       if (xEnd - x < kRugOnlyPx) {
         continue;
       }
@@ -126,6 +130,16 @@ std::vector<MarkText> PaintMarks(QPainter& painter, const QRect& plot, const Tra
     }
     marks.push_back(mark);
     columns.push_back(x);
+  }
+
+  for (std::size_t c = 0; c < strip.size();) {
+    const std::size_t first = c;
+    for (; c < strip.size() && strip[c] == strip[first]; ++c) {
+    }
+    if (strip[first]) {
+      painter.fillRect(plot.left() + static_cast<int>(first), plot.top() - kRugHeight,
+                       static_cast<int>(c - first), kRugHeight, kStopColour);
+    }
   }
 
   const std::vector<MarkGroup> groups = GroupMarks(columns, kMergePx);
