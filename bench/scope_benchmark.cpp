@@ -109,7 +109,7 @@ void FramePaint(benchmark::State& state) {
   for (auto _ : state) {
     const scope::SweepWindow window = scope::LiveSweep(store, spanUs, scope::Trigger{});
     QPainter painter(&image);
-    scope::PaintScope(painter, image.rect(), store, window, {true, {}});
+    scope::PaintScope(painter, image.rect(), store, window, {true, {}, std::nullopt});
   }
 }
 BENCHMARK(FramePaint)
@@ -152,7 +152,7 @@ void FramePaintMarks(benchmark::State& state) {
   QImage image(kPlotWidth, kPlotHeight, QImage::Format_RGB32);
   for (auto _ : state) {
     QPainter painter(&image);
-    scope::PaintScope(painter, image.rect(), store, window, {true, {}});
+    scope::PaintScope(painter, image.rect(), store, window, {true, {}, std::nullopt});
   }
   state.counters["marks"] =
       static_cast<double>(store.MarksIn(window.fromUs, window.fromUs + window.spanUs).size());

@@ -33,6 +33,7 @@ constexpr int kRugHeight = 4;     // the strip above the plot that shows every u
 constexpr double kRugOnlyPx = 1;  // an underrun narrower than this is shown by the strip alone
 constexpr double kMergePx = 6;    // marks closer than this are drawn as one
 constexpr int kLabelGap = 6;
+constexpr int kTriggerMarkPx = 5;
 
 struct Band {
   int top;
@@ -272,6 +273,30 @@ void PaintAxis(QPainter& painter, const QRect& plot, const SweepWindow& window,
                    plot.top() - kRugHeight - 3, perDivision);
 }
 
+// A small triangle in the trigger channel's colour: at the right edge of the plot pointing at its
+// level, and under the plot pointing up at where it fired.
+void PaintTrigger(QPainter& painter, const QRect& plot, const std::vector<Band>& bands,
+                  const SweepWindow& window, const Trigger& trigger) {
+  const auto channel = static_cast<std::size_t>(trigger.channel);
+  const Band& band = bands[std::min(channel, bands.size() - 1)];
+  const int row = CodeToRow(trigger.level, band.top, band.height);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kChannelColours[channel]);
+  const int x = plot.right() + 1;
+  const std::array<QPoint, 3> level{QPoint(x, row),
+                                    QPoint(x + kTriggerMarkPx, row - kTriggerMarkPx),
+                                    QPoint(x + kTriggerMarkPx, row + kTriggerMarkPx)};
+  painter.drawPolygon(level.data(), static_cast<int>(level.size()));
+  if (window.triggered) {
+    const int column = TickColumn(window.triggerUs, window, plot);
+    const int y = plot.bottom() + 1;
+    const std::array<QPoint, 3> fired{QPoint(column, y),
+                                      QPoint(column - kTriggerMarkPx, y + kTriggerMarkPx),
+                                      QPoint(column + kTriggerMarkPx, y + kTriggerMarkPx)};
+    painter.drawPolygon(fired.data(), static_cast<int>(fired.size()));
+  }
+}
+
 }  // namespace
 
 QString ChannelName(int channel) {
@@ -306,6 +331,9 @@ void PaintScope(QPainter& painter, const QRect& area, const TraceStore& store,
   PaintChannels(painter, plot, bands, store, window);
   PaintMarkTexts(painter, markTexts);
   PaintAxis(painter, plot, window, axis);
+  if (options.trigger) {
+    PaintTrigger(painter, plot, bands, window, *options.trigger);
+  }
   if (!options.footer.isEmpty()) {
     painter.setPen(kText);
     painter.drawText(area.left() + 6, area.bottom() - 5, options.footer);

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 #include <array>
+#include <optional>
 
 #include "sweep.h"
 #include "trace_store.h"
@@ -25,6 +26,9 @@ struct PaintOptions {
   bool stacked = true;
   // Drawn along the bottom edge when not empty (the snapshot's status line).
   QString footer;
+  // When set, its level is marked at the right edge of its channel's band, and where it fired
+  // under the plot.
+  std::optional<Trigger> trigger;
 };
 
 // Where the plot itself lies inside `area`, leaving room for the scales.

@@ -235,7 +235,9 @@ void ScopeWindow::Frame() {
   }
   changed_ = false;
   const SweepWindow window = running_ ? LiveSweep(store_, SpanUs(), trigger_) : stopped_;
-  canvas_->Show(window, stackedAction_->isChecked());
+  canvas_->Show(
+      window,
+      {stackedAction_->isChecked(), {}, trigger_.enabled ? std::optional(trigger_) : std::nullopt});
   QString state;
   if (!follower_) {
     state = tr("no trace open (Ctrl+O)");

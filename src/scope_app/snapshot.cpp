@@ -49,7 +49,7 @@ int RunSnapshot(const SnapshotRequest& request) {
   {
     QPainter painter(&image);
     const QString footer = QString::fromStdString(StatusLine(reader, window));
-    PaintScope(painter, image.rect(), store, window, {request.stacked, footer});
+    PaintScope(painter, image.rect(), store, window, {request.stacked, footer, std::nullopt});
   }
   if (!image.save(request.output, "PNG")) {
     Complain(QStringLiteral("cannot write the picture %1").arg(request.output));
