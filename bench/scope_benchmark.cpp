@@ -1,7 +1,8 @@
 // What brellix-scope costs: opening an hour of trace, one redraw while following (the model's
-// part alone and the whole paint), reading what the board appended in 100 ms, and the memory a
-// day of output takes. After the table it prints the figures docs/performance.md quotes: the
-// share of a core at 60 redraws a second, and the store's memory against the trace's size.
+// part alone and the whole paint), a redraw among a full ring of marks, reading what the board
+// appended in 100 ms, and the memory a day of output takes. After the table it prints the figures
+// docs/performance.md quotes: the share of a core at 60 redraws a second, and the store's memory
+// against the trace's size.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -108,13 +109,58 @@ void FramePaint(benchmark::State& state) {
   for (auto _ : state) {
     const scope::SweepWindow window = scope::LiveSweep(store, spanUs, scope::Trigger{});
     QPainter painter(&image);
-    scope::PaintScope(painter, image.rect(), store, window, {true, {}});
+    scope::PaintScope(painter, image.rect(), store, window, {true, {}, std::nullopt});
   }
 }
 BENCHMARK(FramePaint)
     ->Arg(50'000)
     ->Arg(10'000'000)
     ->Arg(6'000'000'000)
+    ->Unit(benchmark::kMicrosecond);
+
+// A store whose ring of marks is full: an hour of the train with an underrun of one slot after
+// every fifth point, the worst a starved board writes.
+scope::TraceStore& StarvedHourStore() {
+  static scope::TraceStore store = [] {
+    scope::TraceStore filled;
+    scope::TraceReader reader(filled);
+    std::string text = "1000,start,2500,25,\n";
+    std::int64_t tUs = FirstPointUs(1000);
+    for (std::uint64_t i = 0; i < kPointsPerHour; ++i) {
+      text += PointLine(tUs, 32768);
+      tUs += kTracePeriodUs;
+      if (i % 5 == 4) {
+        text += std::to_string(tUs) + ",underrun,1,,\n";
+        tUs += kTracePeriodUs;
+      }
+      if (text.size() > (1U << 20)) {
+        reader.Feed(text);
+        text.clear();
+      }
+    }
+    reader.Feed(text);
+    return filled;
+  }();
+  return store;
+}
+
+// The whole redraw of a stopped sweep over the starved hour: 1 s/div, 1 min/div and the whole
+// hour, up to every mark the ring holds.
+void FramePaintMarks(benchmark::State& state) {
+  const scope::TraceStore& store = StarvedHourStore();
+  const scope::SweepWindow window{store.EndUs() - state.range(0), state.range(0), false};
+  QImage image(kPlotWidth, kPlotHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter painter(&image);
+    scope::PaintScope(painter, image.rect(), store, window, {true, {}, std::nullopt});
+  }
+  state.counters["marks"] =
+      static_cast<double>(store.MarksIn(window.fromUs, window.fromUs + window.spanUs).size());
+}
+BENCHMARK(FramePaintMarks)
+    ->Arg(10'000'000)
+    ->Arg(600'000'000)
+    ->Arg(3'600'000'000)
     ->Unit(benchmark::kMicrosecond);
 
 // Following: the poll that finds what the board appended in 100 ms (40 points and their top-ups).

@@ -1,7 +1,10 @@
 // The sweep: the trigger holds the pulse train still, the time steps, and the pixel mapping.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "pulse_trace.h"
 #include "sweep.h"
@@ -35,6 +38,48 @@ TEST(ScopeSweep, TriggerFindsTheFullScalePulseInEverySweep) {
     sweeps.insert(sweep.fromUs);
   }
   EXPECT_GT(sweeps.size(), 50u);
+}
+
+// A level the channel reaches exactly counts as crossed, but only from below it.
+TEST(ScopeSweep, ASampleExactlyAtTheLevelAfterOneBelowItTriggers) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> codes;  // channel 0, a point every slot from FirstPointUs
+    std::optional<std::size_t> edge;   // the point the trigger fires on
+  };
+  constexpr std::uint16_t kLevel = 500;
+  const std::vector<Case> cases{
+      {"below, then exactly at the level", {100, 500, 500}, 1},
+      {"below, then one under the level", {100, 499, 100}, std::nullopt},
+      {"at the level already: no rise", {500, 500, 500}, std::nullopt},
+      {"the latest of two rises", {100, 500, 499, 500, 600}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scope::TraceStore store;
+    scope::TraceReader reader(store);
+    std::string text = "1000,start,2500,25,\n";
+    for (std::size_t i = 0; i < c.codes.size(); ++i) {
+      text += PointLine(FirstPointUs(kStartUs) + static_cast<std::int64_t>(i) * kTracePeriodUs,
+                        c.codes[i]);
+    }
+    reader.Feed(text);
+    const auto edge = store.LastRisingEdge(0, kLevel, store.BeginUs(), store.EndUs(), 100);
+    ASSERT_EQ(edge.has_value(), c.edge.has_value());
+    if (edge) {
+      EXPECT_EQ(*edge,
+                FirstPointUs(kStartUs) + static_cast<std::int64_t>(*c.edge) * kTracePeriodUs);
+    }
+  }
+
+  // The pulse train with the level set to full scale, the code its largest pulse reaches exactly.
+  scope::TraceStore store;
+  scope::TraceReader reader(store);
+  reader.Feed(PulseTrainTrace(200, kStartUs));
+  const scope::SweepWindow sweep = scope::LiveSweep(store, kSpanUs, {true, 0, 65535});
+  ASSERT_TRUE(sweep.triggered);
+  EXPECT_EQ((sweep.triggerUs - FirstPointUs(kStartUs)) / kTracePeriodUs % 16, 8);  // full scale
+  EXPECT_EQ(sweep.fromUs, sweep.triggerUs - kSpanUs / 10);
 }
 
 TEST(ScopeSweep, RunsFreeWithoutATriggerOrWhenNothingCrossesTheLevel) {

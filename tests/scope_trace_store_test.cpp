@@ -132,6 +132,46 @@ TEST(ScopeTraceStore, SummaryKeepsEveryOnePointDip) {
   }
 }
 
+// The newest bucket, still filling when the buckets run out, is merged like any other: whether it
+// is the first or the second of its new pair, and however often the buckets are halved after.
+TEST(ScopeTraceStore, ADipInTheNewestBucketOutlivesTheHalving) {
+  constexpr std::size_t kBuckets = 8;
+  constexpr std::int64_t kBucketUs = 1000;
+  for (const std::int64_t firstUs : {std::int64_t{0}, kBucketUs}) {  // even and odd first bucket
+    SCOPED_TRACE(firstUs);
+    scope::TraceStoreLimits limits;
+    limits.samples = 4;  // the dip leaves the ring at once: only the summary holds it
+    limits.buckets = kBuckets;
+    limits.firstBucketUs = kBucketUs;
+    scope::TraceStore store(limits);
+    scope::TraceReader reader(store);
+    // Two points in each bucket; the newest bucket before they run out holds a dip to 0 and then
+    // the train again, so the output held on from it is not the dip.
+    constexpr std::size_t kDip = 2 * kBuckets - 2;
+    const auto point = [&](std::size_t i) {
+      const std::int64_t tUs = firstUs + static_cast<std::int64_t>(i) * kBucketUs / 2;
+      reader.Feed(std::to_string(tUs) + ",point," + (i == kDip ? "0" : "100") + ",100,100\n");
+    };
+    const auto dipShows = [&] {
+      std::vector<ColumnEnvelope> columns(2);
+      store.Envelope(firstUs, store.EndUs() + 1, columns);
+      return std::any_of(columns.begin(), columns.end(),
+                         [](const ColumnEnvelope& c) { return c.valid && c.min[0] == 0; });
+    };
+    std::size_t i = 0;
+    for (; i <= 2 * kBuckets; ++i) {
+      point(i);
+    }
+    ASSERT_EQ(store.BucketUs(), 2 * kBucketUs);  // halved once, by the first point past them
+    EXPECT_TRUE(dipShows());
+    for (; i < 16 * kBuckets; ++i) {
+      point(i);
+    }
+    ASSERT_GE(store.BucketUs(), 8 * kBucketUs);  // halved again and again
+    EXPECT_TRUE(dipShows());
+  }
+}
+
 TEST(ScopeTraceStore, CountsUnderrunsAndMarksTheirEmptySlots) {
   scope::TraceStore store;
   Read(store, "1000,start,2500,25,\n15000,point,1,2,3\n17500,underrun,5,,\n30000,point,4,5,6\n");

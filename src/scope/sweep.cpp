@@ -13,6 +13,11 @@ constexpr std::array<std::int64_t, 20> kSteps{
     20'000,    50'000,     100'000,    200'000,    500'000,     1'000'000,  2'000'000,
     5'000'000, 10'000'000, 20'000'000, 60'000'000, 120'000'000, 600'000'000};
 
+// Room after the last event in a picture of the whole trace.
+constexpr double kEndMargin = 1.02;
+// The span of a trace with nothing in it yet.
+constexpr std::int64_t kEmptySpanUs = 100'000;
+
 }  // namespace
 
 std::span<const std::int64_t> TimePerDivSteps() {
@@ -47,10 +52,21 @@ SweepWindow LiveSweep(const TraceStore& store, std::int64_t spanUs, const Trigge
     const auto edge = store.LastRisingEdge(trigger.channel, trigger.level, store.BeginUs(),
                                            endUs - (spanUs - before), kTriggerSearchSamples);
     if (edge) {
-      return {*edge - before, spanUs, true};
+      return {*edge - before, spanUs, true, *edge};
     }
   }
   return {endUs - spanUs, spanUs, false};
+}
+
+SweepWindow WholeTrace(const TraceStore& store) {
+  const std::int64_t length = store.EndUs() - store.BeginUs();
+  const std::int64_t span =
+      length > 0 ? std::llround(static_cast<double>(length) * kEndMargin) : kEmptySpanUs;
+  return {store.BeginUs(), span, false};
+}
+
+bool ShowsWholeTrace(const TraceStore& store, const SweepWindow& window) {
+  return window.fromUs <= store.BeginUs() && window.fromUs + window.spanUs >= store.EndUs();
 }
 
 std::int64_t ClampFrom(const TraceStore& store, std::int64_t fromUs, std::int64_t spanUs) {

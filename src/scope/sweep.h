@@ -30,6 +30,8 @@ struct SweepWindow {
   std::int64_t fromUs = 0;
   std::int64_t spanUs = 0;
   bool triggered = false;
+  // Where the trigger fired, when triggered.
+  std::int64_t triggerUs = 0;
 };
 
 // From 100 us to 10 minutes a division, in steps of 1, 2 and 5.
@@ -42,6 +44,12 @@ std::size_t TimePerDivToShow(std::int64_t spanUs);
 // The sweep a running scope shows: the newest sweep that starts at a trigger and is complete,
 // else (no trigger, or none found) the newest `spanUs` of the trace.
 SweepWindow LiveSweep(const TraceStore& store, std::int64_t spanUs, const Trigger& trigger);
+
+// All of the trace from its first event, with a little room after its last so that a stop and
+// the fall to 0 at the very end are seen.
+SweepWindow WholeTrace(const TraceStore& store);
+// Whether `window` holds all of the trace.
+bool ShowsWholeTrace(const TraceStore& store, const SweepWindow& window);
 
 // A stopped sweep moved or resized, kept so that it still shows some of the trace.
 std::int64_t ClampFrom(const TraceStore& store, std::int64_t fromUs, std::int64_t spanUs);

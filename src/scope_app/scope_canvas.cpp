@@ -22,9 +22,9 @@ ScopeCanvas::ScopeCanvas(const TraceStore& store, QWidget* parent)
   setToolTip(tr("Drag or turn the wheel to scroll through time; Ctrl+wheel zooms."));
 }
 
-void ScopeCanvas::Show(const SweepWindow& window, bool stacked) {
+void ScopeCanvas::Show(const SweepWindow& window, const PaintOptions& options) {
   window_ = window;
-  stacked_ = stacked;
+  options_ = options;
   update();
 }
 
@@ -34,7 +34,7 @@ int ScopeCanvas::PlotWidth() const {
 
 void ScopeCanvas::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  PaintScope(painter, rect(), store_, window_, {stacked_, {}});
+  PaintScope(painter, rect(), store_, window_, options_);
 }
 
 void ScopeCanvas::mousePressEvent(QMouseEvent* event) {

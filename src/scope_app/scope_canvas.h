@@ -13,7 +13,7 @@ class ScopeCanvas : public QWidget {
  public:
   ScopeCanvas(const TraceStore& store, QWidget* parent);
 
-  void Show(const SweepWindow& window, bool stacked);
+  void Show(const SweepWindow& window, const PaintOptions& options);
   const SweepWindow& Shown() const { return window_; }
   // The plot's width in pixels, to turn a drag into time.
   int PlotWidth() const;
@@ -32,7 +32,7 @@ class ScopeCanvas : public QWidget {
  private:
   const TraceStore& store_;
   SweepWindow window_;
-  bool stacked_ = true;
+  PaintOptions options_;
   double dragX_ = 0;
 };
 

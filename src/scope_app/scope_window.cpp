@@ -77,7 +77,11 @@ void ScopeWindow::BuildControls() {
   QAction* open = AddAction(this, bar, tr("Open…"), tr("Open a trace file and follow it"),
                             {QKeySequence::Open});
   connect(open, &QAction::triggered, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open a trace"), QString(),
+    // In the folder of the trace that is open, else the current one.
+    const QString folder =
+        follower_ ? QFileInfo(QString::fromStdWString(follower_->Path().wstring())).absolutePath()
+                  : QString();
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open a trace"), folder,
                                                       tr("Traces (*.trace *.csv);;All files (*)"));
     if (!path.isEmpty()) {
       OpenTrace(path);
@@ -119,11 +123,11 @@ void ScopeWindow::BuildControls() {
   });
   channelBox_ = new QComboBox(this);
   for (int c = 0; c < static_cast<int>(kChannels); ++c) {
-    channelBox_->addItem(tr("channel %1").arg(c));
+    channelBox_->addItem(ChannelName(c));
     channelBox_->setItemData(c, kChannelColours[static_cast<std::size_t>(c)], Qt::DecorationRole);
   }
   channelBox_->setFocusPolicy(Qt::ClickFocus);
-  channelBox_->setToolTip(tr("The channel the trigger watches (Alt+0, Alt+1, Alt+2)"));
+  channelBox_->setToolTip(tr("The DAC the trigger watches (Alt+0, Alt+1, Alt+2)"));
   bar->addWidget(channelBox_);
   connect(channelBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
     trigger_.channel = std::max(index, 0);
@@ -231,7 +235,9 @@ void ScopeWindow::Frame() {
   }
   changed_ = false;
   const SweepWindow window = running_ ? LiveSweep(store_, SpanUs(), trigger_) : stopped_;
-  canvas_->Show(window, stackedAction_->isChecked());
+  canvas_->Show(
+      window,
+      {stackedAction_->isChecked(), {}, trigger_.enabled ? std::optional(trigger_) : std::nullopt});
   QString state;
   if (!follower_) {
     state = tr("no trace open (Ctrl+O)");
@@ -287,9 +293,10 @@ void ScopeWindow::SetTimePerDiv(std::size_t step, double anchor) {
 
 void ScopeWindow::ShowWholeTrace() {
   SetRunning(false);
-  timePerDiv_ = TimePerDivToShow(store_.EndUs() - store_.BeginUs());
+  // The whole trace as it is; zooming in from it goes on from the step that holds it all.
+  stopped_ = WholeTrace(store_);
+  timePerDiv_ = TimePerDivToShow(stopped_.spanUs);
   timePerDivBox_->setCurrentIndex(static_cast<int>(timePerDiv_));
-  stopped_ = {store_.BeginUs(), SpanUs(), false};
   changed_ = true;
 }
 

@@ -13,10 +13,6 @@
 namespace scope {
 namespace {
 
-constexpr std::int64_t kEmptySpanUs = 100'000;
-// Room after the last event, so that a stop and the fall to 0 at the very end are seen.
-constexpr double kEndMargin = 1.04;
-
 void Complain(const QString& text) {
   std::fprintf(stderr, "brellix-scope: %s\n", qPrintable(text));
 }
@@ -35,20 +31,25 @@ int RunSnapshot(const SnapshotRequest& request) {
   }
   reader.Finish();
 
-  SweepWindow window;
-  window.fromUs = request.fromS ? std::llround(*request.fromS * 1e6) : store.BeginUs();
-  window.spanUs =
-      request.spanS ? std::llround(*request.spanS * 1e6)
-                    : std::llround(static_cast<double>(store.EndUs() - window.fromUs) * kEndMargin);
+  // With neither given, the whole trace; with a start only, from there to the end.
+  const SweepWindow whole = WholeTrace(store);
+  SweepWindow window = whole;
+  if (request.fromS) {
+    window.fromUs = std::llround(*request.fromS * 1e6);
+    window.spanUs = whole.fromUs + whole.spanUs - window.fromUs;
+  }
+  if (request.spanS) {
+    window.spanUs = std::llround(*request.spanS * 1e6);
+  }
   if (window.spanUs <= 0) {
-    window.spanUs = kEmptySpanUs;
+    window.spanUs = whole.spanUs;
   }
 
   QImage image(request.size, QImage::Format_RGB32);
   {
     QPainter painter(&image);
     const QString footer = QString::fromStdString(StatusLine(reader, window));
-    PaintScope(painter, image.rect(), store, window, {request.stacked, footer});
+    PaintScope(painter, image.rect(), store, window, {request.stacked, footer, std::nullopt});
   }
   if (!image.save(request.output, "PNG")) {
     Complain(QStringLiteral("cannot write the picture %1").arg(request.output));

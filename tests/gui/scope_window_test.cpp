@@ -45,11 +45,13 @@ TEST(ScopeWindow, FollowsTheFileAndAnswersItsKeys) {
   QWidget* canvas = window.centralWidget();
   QTest::keyClick(canvas, Qt::Key_W);
   EXPECT_TRUE(QTest::qWaitFor([&] { return Status(window).endsWith("stopped"); }, 1000));
-  EXPECT_TRUE(Status(window).contains("showing 0.001000 s + 2 s (200 ms/div)"))
+  // Its length as it is (from the start at 1 ms to the end of the last slot), not a step's 2 s.
+  EXPECT_TRUE(Status(window).contains("showing the whole trace, 1.115 s (200 ms/div)"))
       << Status(window).toStdString();
+  // A tenth of the view on: 1.02 times the trace, so that its end is seen.
   QTest::keyClick(canvas, Qt::Key_Right);
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return Status(window).contains("showing 0.201000 s + 2 s (200 ms/div)"); }, 1000))
+      [&] { return Status(window).contains("showing 0.114730 s + 1.137 s (200 ms/div)"); }, 1000))
       << Status(window).toStdString();
   // Running again; a 2 s sweep finds no complete sweep after a trigger in 1.1 s of trace.
   QTest::keyClick(canvas, Qt::Key_Space);
