@@ -7,13 +7,10 @@ usage: command_line.py --test PATH --scope PATH --version VERSION
 """
 
 import argparse
-import os
 import re
-import subprocess
 import sys
 
-RUN_TIMEOUT_S = 30.0
-CHOOSING = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")
+from no_display import problems_of, report, run
 
 
 def cases(version):
@@ -58,26 +55,9 @@ def main():
     parser.add_argument("--version", required=True, help="the version both must print")
     arguments = parser.parse_args()
     programs = {"brellix-test": arguments.test, "brellix-scope": arguments.scope}
-    env = {name: value for name, value in os.environ.items()
-           if name not in CHOOSING}
-    table = cases(arguments.version)
-    failures = 0
-    for program, options, status, stdout, stderr in table:
-        name = " ".join([program, *options])
-        result = subprocess.run([programs[program], *options], env=env, stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, timeout=RUN_TIMEOUT_S)
-        problems = []
-        if result.returncode != status:
-            problems.append(f"exit status {result.returncode}, not {status}")
-        for stream, pattern, printed in (("stdout", stdout, result.stdout),
-                                         ("stderr", stderr, result.stderr)):
-            if not re.fullmatch(pattern, printed, re.DOTALL):
-                problems.append(f"{stream} {printed!r} does not match {pattern!r}")
-        for problem in problems:
-            print(f"FAIL {name}: {problem}", file=sys.stderr)
-        failures += bool(problems)
-    print(f"{len(table) - failures} passed, {failures} failed")
-    return 1 if failures else 0
+    return report((" ".join([program, *options]),
+                   problems_of(run([programs[program], *options]), status, stdout, stderr))
+                  for program, options, status, stdout, stderr in cases(arguments.version))
 
 
 if __name__ == "__main__":
