@@ -1,9 +1,12 @@
-// Start-up: the application object on the display with its title, the main window Form1 on the
-// board's libraries, and the message loop until the window closes. Form1 lives on this stack, so
+// Start-up: the command line (--help, --version; the program takes no arguments of its own), the
+// application object on the display with its title, the main window Form1 on the board's
+// libraries, and the message loop until the window closes. Form1 lives on this stack, so
 // closing the window ends the loop and destroys it (stopping generation) before the libraries are
 // unloaded; a lost display ends the loop the same way, with status 1.
 #include <QApplication>
+#include <QCommandLineParser>
 
+#include "command_line.h"
 #include "device_library.h"
 #include "display_connection.h"
 #include "main_unit.h"
@@ -13,6 +16,18 @@
 #endif
 
 int main(int argc, char* argv[]) {
+  constexpr char kProgram[] = "brellix-test";
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Drives one USB analog-output board with a pulse train, in a window."));
+  if (const auto status = command_line::Parse(parser, kProgram, argc, argv)) {
+    return *status;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    return command_line::Refuse(kProgram, QStringLiteral("unexpected argument '%1' (it takes none)")
+                                              .arg(parser.positionalArguments().front()));
+  }
+
   const auto application = OpenApplication(argc, argv);
   // The application's name, not its display name: Qt would append a display name to the caption.
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <initializer_list>
 #include <utility>
 
 #include "log_pane.h"
@@ -69,7 +70,10 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox)
               .inactiveEdit = inactiveEditControl_,
               .startStopLabel = startStopLabelControl_,
               .startStopTime = startStopTimeControl_}) {
-  setWindowTitle(QStringLiteral("Brellix Test"));
+  // Where our simulated board answers in place of the vendor's libraries, the caption says so, so
+  // that a run that reaches no board never looks like one that does.
+  setWindowTitle(devices.SimulatedBoardStandsIn() ? QStringLiteral("Brellix Test (simulated board)")
+                                                  : QStringLiteral("Brellix Test"));
   // Asked for by name; where the platform has no such font it substitutes its sans-serif.
   setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
@@ -113,6 +117,7 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox)
   connect(StartStopCheck, &QCheckBox::toggled, this, &TForm1::StartStopCheckClick);
   connect(StartStopTime, &QTimer::timeout, this, &TForm1::StartStopTimeTimer);
 
+  setMinimumSize(MinimumClientSize());
   // The client area, centred on the screen; the frame, unknown before the window is shown, adds
   // its title bar around it.
   setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
@@ -132,6 +137,22 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
   FormDestroy();
   QWidget::closeEvent(event);
+}
+
+QSize TForm1::MinimumClientSize() const {
+  // The panel's controls that keep their place, whole, with the form's margin to their right.
+  int width = 0;
+  for (const QWidget* control : std::initializer_list<const QWidget*>{
+           StartStopLabel, Label1, Label2, ActiveEdit, InactiveEdit}) {
+    width = std::max(width, control->geometry().right() + 1 + kCheckLeft);
+  }
+  // The boxes that follow the right edge, each with its whole caption.
+  width = std::max(width, kCheckLeft + GoCheck->minimumSizeHint().width() + kGoCheckRightGap);
+  width = std::max(
+      width, kCheckLeft + StartStopCheck->minimumSizeHint().width() + kStartStopCheckRightGap);
+  // The log pane below the panel, with room for its frame and both scroll bars.
+  const QSize logMemo = LogMemo->minimumSizeHint();
+  return {std::max(width, logMemo.width()), kPanelHeight + logMemo.height()};
 }
 
 void TForm1::PlaceComponents() {

@@ -50,6 +50,8 @@ class TForm1 final : public QWidget {
   void StartStopCheckClick();
   void StartStopTimeTimer();
 
+  // The smallest client area at which every control is whole; the window keeps at least this.
+  [[nodiscard]] QSize MinimumClientSize() const;
   void PlaceComponents();
   // Runs one handler; an exception that leaves it goes to the error box, never into Qt's loop.
   template <typename Handler>

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "command_line.h"
 #include "scope_window.h"
 #include "snapshot.h"
 
@@ -27,14 +28,6 @@ struct Options {
                           QStringLiteral("Snapshot size, <width>x<height> (1200x640)."),
                           QStringLiteral("size")};
 };
-
-QStringList Arguments(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) {
-    arguments << QString::fromLocal8Bit(argv[i]);
-  }
-  return arguments;
-}
 
 int Usage(const QString& error) {
   std::fprintf(stderr,
@@ -61,15 +54,12 @@ std::optional<double> Seconds(const QCommandLineParser& parser, const QCommandLi
 int main(int argc, char** argv) {
   const Options options;
   QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Shows the simulated board's trace as an oscilloscope would."));
   parser.addOptions({options.snapshot, options.from, options.span, options.overlaid, options.size});
-  parser.addHelpOption();
   parser.addPositionalArgument(QStringLiteral("trace"), QStringLiteral("The trace file."));
-  if (!parser.parse(Arguments(argc, argv))) {
-    return Usage(parser.errorText());
-  }
-  if (parser.isSet(QStringLiteral("help"))) {
-    std::fputs(qPrintable(parser.helpText()), stdout);
-    return 0;
+  if (const auto status = command_line::Parse(parser, "brellix-scope", argc, argv)) {
+    return *status;
   }
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 1) {

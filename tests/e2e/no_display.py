@@ -7,6 +7,7 @@ usage: no_display.py --program PATH
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 
@@ -28,32 +29,45 @@ CASES = [
 CHOOSING = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")
 
 
-def run(program, settings):
+def run(command, settings=None):
+    """The command run to its end where no display is named, with `settings` added."""
     env = {name: value for name, value in os.environ.items() if name not in CHOOSING}
-    env.update(settings)
-    return subprocess.run([program], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+    env.update(settings or {})
+    return subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                           text=True, timeout=START_TIMEOUT_S)
+
+
+def problems_of(result, status, stdout, stderr):
+    """What is wrong with a finished run: its status, and stdout and stderr, which must each match
+    a pattern whole (the empty pattern: nothing printed)."""
+    problems = []
+    if result.returncode != status:
+        problems.append(f"exit status {result.returncode}, not {status}")
+    for stream, pattern, printed in (("stdout", stdout, result.stdout),
+                                     ("stderr", stderr, result.stderr)):
+        if not re.fullmatch(pattern, printed, re.DOTALL):
+            problems.append(f"{stream} {printed!r} does not match {pattern!r}")
+    return problems
+
+
+def report(outcomes):
+    """Prints the problems of each (name, problems) and a count; answers the exit status."""
+    outcomes = list(outcomes)
+    failures = 0
+    for name, problems in outcomes:
+        for problem in problems:
+            print(f"FAIL {name}: {problem}", file=sys.stderr)
+        failures += bool(problems)
+    print(f"{len(outcomes) - failures} passed, {failures} failed")
+    return 1 if failures else 0
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
     program = parser.parse_args().program
-    failures = 0
-    for name, settings, line in CASES:
-        result = run(program, settings)
-        problems = []
-        if result.returncode != 1:
-            problems.append(f"exit status {result.returncode}, not 1")
-        if result.stderr != line + "\n":
-            problems.append(f"stderr {result.stderr!r}, not the one line {line!r}")
-        if result.stdout:
-            problems.append(f"stdout {result.stdout!r}, not empty")
-        for problem in problems:
-            print(f"FAIL {name}: {problem}", file=sys.stderr)
-        failures += bool(problems)
-    print(f"{len(CASES) - failures} passed, {failures} failed")
-    return 1 if failures else 0
+    return report((name, problems_of(run([program], settings), 1, "", re.escape(line + "\n")))
+                  for name, settings, line in CASES)
 
 
 if __name__ == "__main__":

@@ -126,6 +126,19 @@ TEST_F(MainUnitTest, WindowAndComponentSettingsAreThoseOfTheForm) {
   }
 }
 
+TEST_F(MainUnitTest, TheTitleSaysSoWhenTheSimulatedBoardStandsIn) {
+  struct Row {
+    bool simulated;
+    const char* title;
+  };
+  for (const Row& row : {Row{false, "Brellix Test"}, Row{true, "Brellix Test (simulated board)"}}) {
+    SCOPED_TRACE(row.title);
+    devices.simulatedBoard = row.simulated;
+    ShowNewForm();
+    EXPECT_EQ(form->windowTitle(), row.title);
+  }
+}
+
 TEST_F(MainUnitTest, BoxesAnchoredRightAndTheLogFollowTheWindowsSize) {
   form->resize(400, 300);
   EXPECT_EQ(Find<QFrame>("Panel1").geometry(), QRect(0, 0, 400, 80));
@@ -139,6 +152,38 @@ TEST_F(MainUnitTest, BoxesAnchoredRightAndTheLogFollowTheWindowsSize) {
   EXPECT_EQ(Find<QCheckBox>("GoCheck").geometry(), QRect(8, 8, 240, 16));
   EXPECT_EQ(Find<QCheckBox>("StartStopCheck").geometry(), QRect(8, 32, 192, 16));
   EXPECT_EQ(Find<QPlainTextEdit>("LogMemo").geometry(), QRect(0, 80, 256, 176));
+}
+
+// Whole: inside the window, and at least Qt's least usable size for it (its caption whole, a
+// log pane's frame and scroll bars), or the size the form gives it where that is smaller.
+TEST_F(MainUnitTest, ShrunkBelowItsMinimumEveryControlStaysWhole) {
+  const std::vector<const char*> names = {"Panel1",         "GoCheck",    "StartStopCheck",
+                                          "StartStopLabel", "ActiveEdit", "Label1",
+                                          "InactiveEdit",   "Label2",     "LogMemo"};
+  std::vector<QSize> leastSizes;
+  for (const char* name : names) {
+    const auto& control = Find<QWidget>(name);
+    leastSizes.push_back(control.size().boundedTo(control.minimumSizeHint().expandedTo({0, 0})));
+  }
+  const QSize minimum = form->minimumSize();
+  ASSERT_FALSE(minimum.isEmpty());
+  EXPECT_LE(minimum.width(), 256);
+  EXPECT_LT(minimum.height(), 256);
+  // Each size asked for is held at the minimum in each direction it falls short of.
+  for (const QSize& asked : {QSize(1, 1), QSize(100, 400), QSize(400, 60), minimum}) {
+    SCOPED_TRACE(testing::Message() << "asked " << asked.width() << "x" << asked.height());
+    form->resize(asked);
+    EXPECT_EQ(form->size(), asked.expandedTo(minimum));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      const auto& control = Find<QWidget>(names[i]);
+      const QRect placed(control.mapTo(form.get(), QPoint(0, 0)), control.size());
+      EXPECT_TRUE(form->rect().contains(placed))
+          << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+      EXPECT_GE(control.width(), leastSizes[i].width());
+      EXPECT_GE(control.height(), leastSizes[i].height());
+    }
+  }
 }
 
 TEST_F(MainUnitTest, TabGoesThroughThePanelsControlsThenTheLog) {

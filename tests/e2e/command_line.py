@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""The two real programs' command lines, with no display to open: --help and --version answered on
+stdout with status 0, an unknown option or a stray argument refused on stderr with status 2, and
+Qt's own options let through to the application object.
+
+usage: command_line.py --test PATH --scope PATH --version VERSION
+"""
+
+import argparse
+import re
+import sys
+
+from no_display import problems_of, report, run
+
+
+def cases(version):
+    """Each case: the program, its arguments, the status, and patterns that stdout and stderr must
+    match whole (an empty pattern: nothing printed)."""
+    def usage(program, rest, *shown):
+        """The usage line naming the program, then the help, listing each of `shown`."""
+        listed = "".join(f"(?=.*{re.escape(option)})"
+                         for option in ("-h, --help", "-v, --version", *shown))
+        return rf"Usage: {program} \[options\]{rest}\n{listed}.*"
+
+    def refused(program, error):
+        return rf"{program}: {error}\nTry '{program} --help' for more information\.\n"
+
+    return [
+        ("brellix-test", ["--help"], 0, usage("brellix-test", ""), ""),
+        ("brellix-test", ["-h"], 0, usage("brellix-test", ""), ""),
+        ("brellix-test", ["--help-all"], 0,
+         usage("brellix-test", "", "Qt options, taken by the window:\n", "  -platform <value>\n"),
+         ""),
+        ("brellix-test", ["--version"], 0, rf"brellix-test {re.escape(version)}\n", ""),
+        ("brellix-test", ["-platform", "offscreen", "-v"], 0,
+         rf"brellix-test {re.escape(version)}\n", ""),
+        ("brellix-test", ["--bogus"], 2, "", refused("brellix-test", r"Unknown option 'bogus'\.")),
+        ("brellix-test", ["-platform"], 2, "",
+         refused("brellix-test", r"Missing value after '-platform'\.")),
+        ("brellix-test", ["extra"], 2, "",
+         refused("brellix-test", r"unexpected argument 'extra' \(it takes none\)")),
+        ("brellix-scope", ["--help"], 0, usage("brellix-scope", " trace", "--snapshot <png>"), ""),
+        ("brellix-scope", ["--version"], 0, rf"brellix-scope {re.escape(version)}\n", ""),
+        ("brellix-scope", ["--bogus", "trace"], 2, "",
+         refused("brellix-scope", r"Unknown option 'bogus'\.")),
+        ("brellix-scope", ["--snapshot"], 2, "",
+         refused("brellix-scope", r"Missing value after '--snapshot'\.")),
+    ]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--test", required=True, help="the brellix-test program")
+    parser.add_argument("--scope", required=True, help="the brellix-scope program")
+    parser.add_argument("--version", required=True, help="the version both must print")
+    arguments = parser.parse_args()
+    programs = {"brellix-test": arguments.test, "brellix-scope": arguments.scope}
+    return report((" ".join([program, *options]),
+                   problems_of(run([programs[program], *options]), status, stdout, stderr))
+                  for program, options, status, stdout, stderr in cases(arguments.version))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
