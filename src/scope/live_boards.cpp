@@ -3,13 +3,6 @@
 #include <utility>
 
 namespace scope {
-namespace {
-
-bool SameBoard(const live::BoardEntry& a, const live::BoardEntry& b) {
-  return a.pid == b.pid && a.startedUnixUs == b.startedUnixUs;
-}
-
-}  // namespace
 
 std::optional<TraceEvent> FromRing(const live::RingEvent& event) {
   TraceEvent converted;
@@ -66,7 +59,7 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
   const live::BoardEntry* next = nullptr;
   if (picked_) {
     for (const live::BoardEntry& board : running_) {
-      if (SameBoard(board, *picked_)) {
+      if (live::SameBoard(board, *picked_)) {
         next = &board;
       }
     }
@@ -83,7 +76,7 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
       pinned_ = false;
     }
   }
-  if (next != nullptr && (shown_ == nullptr || !SameBoard(*next, *Shown()))) {
+  if (next != nullptr && (shown_ == nullptr || !live::SameBoard(*next, *Shown()))) {
     Show(*next, store);
     progress.switched = true;
   }

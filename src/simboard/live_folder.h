@@ -33,6 +33,11 @@ struct BoardEntry {
   std::filesystem::path path;
 };
 
+// The same board: the same process, as a pid may be used again later.
+inline bool SameBoard(const BoardEntry& a, const BoardEntry& b) {
+  return a.pid == b.pid && a.startedUnixUs == b.startedUnixUs;
+}
+
 // The boards whose process runs now, newest first. Files left by processes that ended are removed
 // on the way.
 std::vector<BoardEntry> RunningBoards(const std::filesystem::path& folder);
