@@ -27,7 +27,7 @@ constexpr std::string_view kPrefix = "board-";
 constexpr std::string_view kSuffix = ".ring";
 
 std::filesystem::path FileOf(const std::filesystem::path& folder, std::int64_t pid) {
-  return folder / (std::string(kPrefix) + std::to_string(pid) + std::string(kSuffix));
+  return folder / std::string(kPrefix).append(std::to_string(pid)).append(kSuffix);
 }
 
 // The pid in a ring's file name, or 0 for any other name.
@@ -302,7 +302,8 @@ std::unique_ptr<Publication> Publication::Make(const std::filesystem::path& fold
                                                std::string& problem) {
   RunningBoards(folder);
   const std::int64_t pid = ThisProcessId();
-  const std::filesystem::path making = folder / ("." + std::to_string(pid) + ".new");
+  const std::filesystem::path making =
+      folder / std::string("making-").append(std::to_string(pid)).append(".ring");
   std::error_code error;
   std::filesystem::remove(making, error);
   std::unique_ptr<Publication> publication(new Publication);
