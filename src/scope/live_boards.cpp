@@ -41,7 +41,7 @@ LiveBoards::LiveBoards(std::filesystem::path folder) : folder_(std::move(folder)
 LiveBoards::~LiveBoards() = default;
 
 const live::BoardEntry* LiveBoards::Shown() const {
-  return shown_ ? &shown_->Board() : nullptr;
+  return shown_ ? &*shown_ : nullptr;
 }
 
 void LiveBoards::Pick(const live::BoardEntry& board) {
@@ -53,7 +53,7 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
   running_ = live::RunningBoards(folder_);
 
   // Whether the shown board ended is asked before its last events are read, so none is missed.
-  if (shown_ && !ended_ && shown_->Ended()) {
+  if (subscription_ && subscription_->Ended()) {
     ended_ = true;
   }
   const live::BoardEntry* next = nullptr;
@@ -68,23 +68,23 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
   }
   if (next == nullptr && !running_.empty()) {
     const live::BoardEntry& newest = running_.front();
-    const bool mayMove = shown_ == nullptr || ended_ || !pinned_;
+    const bool mayMove = !shown_ || ended_ || !pinned_;
     if (mayMove &&
-        (shown_ == nullptr || newest.startedUnixUs > Shown()->startedUnixUs ||
+        (!shown_ || newest.startedUnixUs > Shown()->startedUnixUs ||
          (newest.startedUnixUs == Shown()->startedUnixUs && newest.pid > Shown()->pid))) {
       next = &newest;
       pinned_ = false;
     }
   }
-  if (next != nullptr && (shown_ == nullptr || !live::SameBoard(*next, *Shown()))) {
+  if (next != nullptr && (!shown_ || !live::SameBoard(*next, *Shown()))) {
     Show(*next, store);
     progress.switched = true;
   }
-  if (!shown_) {
+  if (!subscription_) {
     return progress;
   }
 
-  const live::RingReader::Read read = shown_->Reader().ReadNew();
+  const live::RingReader::Read read = subscription_->Reader().ReadNew();
   if (read.lost > 0) {
     // A hole in the output: the picture starts again after it.
     store.Clear();
@@ -97,13 +97,18 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
     }
   }
   progress.events = read.events.size();
+  if (ended_) {
+    subscription_.reset();
+  }
   return progress;
 }
 
 void LiveBoards::Show(const live::BoardEntry& board, TraceStore& store) {
   store.Clear();
-  shown_ = live::Subscription::Open(board);
-  ended_ = false;
+  subscription_ = live::Subscription::Open(board);
+  shown_ = board;
+  // A board gone between the look and the opening is shown as ended, with nothing to show.
+  ended_ = subscription_ == nullptr;
   lost_ = 0;
   badEvents_ = 0;
 }

@@ -51,7 +51,9 @@ class LiveBoards {
 
   std::filesystem::path folder_;
   std::vector<live::BoardEntry> running_;
-  std::unique_ptr<live::Subscription> shown_;
+  std::optional<live::BoardEntry> shown_;
+  // The shown board's ring, let go once the board has ended and its last events are read.
+  std::unique_ptr<live::Subscription> subscription_;
   std::optional<live::BoardEntry> picked_;
   bool pinned_ = false;
   bool ended_ = false;
