@@ -1,39 +1,20 @@
 #include "live_boards.h"
 
+#include <array>
 #include <utility>
 
 namespace scope {
 
 std::optional<TraceEvent> FromRing(const live::RingEvent& event) {
-  TraceEvent converted;
-  converted.tUs = event.tUs;
-  converted.fields = event.fields;
-  switch (event.kind) {
-    case live::Event::Range:
-      converted.kind = EventKind::Range;
-      break;
-    case live::Event::Direct:
-      converted.kind = EventKind::Direct;
-      break;
-    case live::Event::Start:
-      converted.kind = EventKind::Start;
-      break;
-    case live::Event::Topup:
-      converted.kind = EventKind::Topup;
-      break;
-    case live::Event::Point:
-      converted.kind = EventKind::Point;
-      break;
-    case live::Event::Underrun:
-      converted.kind = EventKind::Underrun;
-      break;
-    case live::Event::Stop:
-      converted.kind = EventKind::Stop;
-      break;
-    default:
-      return std::nullopt;
+  // In the ring's order of its kinds.
+  constexpr std::array kKinds = {EventKind::Range, EventKind::Direct, EventKind::Start,
+                                 EventKind::Topup, EventKind::Point,  EventKind::Underrun,
+                                 EventKind::Stop};
+  const auto kind = static_cast<std::size_t>(event.kind);
+  if (kind >= kKinds.size()) {
+    return std::nullopt;
   }
-  return converted;
+  return TraceEvent{event.tUs, kKinds[kind], event.fields};
 }
 
 LiveBoards::LiveBoards(std::filesystem::path folder) : folder_(std::move(folder)) {}

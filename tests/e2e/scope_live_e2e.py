@@ -12,7 +12,6 @@ usage: scope_live_e2e.py --program PATH --scope PATH --xvfb PATH --xdotool PATH 
                          CASE
 """
 
-import argparse
 import os
 import signal
 import subprocess
@@ -22,7 +21,8 @@ import time
 
 from brellix_e2e import (WINDOW_TIMEOUT_S, Failure, Program, Tools, expect, find_window,
                          private_display, wait_until)
-from scope_e2e import CHANNEL_COLOURS, ENOUGH_COLUMNS, SCREEN, Scope
+from scope_e2e import (CHANNEL_COLOURS, ENOUGH_COLUMNS, SCREEN, Scope, print_outputs,
+                       scope_arguments)
 
 NO_BOARD_CAPTION = "Brellix Scope — no board"
 
@@ -220,12 +220,7 @@ CASES = {case.__name__: case for case in
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--scope", required=True)
-    parser.add_argument("--xvfb", required=True)
-    parser.add_argument("--xdotool", required=True)
-    parser.add_argument("--import", dest="import_", required=True)
+    parser = scope_arguments(__doc__.splitlines()[0])
     parser.add_argument("case", choices=sorted(CASES))
     arguments = parser.parse_args()
     tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_)
@@ -243,10 +238,7 @@ def main():
             outputs = [os.path.join(workdir, "scope.out")]
             if started is not None:
                 outputs += [program.output_path for program in started.started]
-            for path in outputs:
-                if os.path.exists(path):
-                    with open(path, encoding="utf-8", errors="replace") as output:
-                        print(f"{path}:\n{output.read()}", file=sys.stderr)
+            print_outputs(outputs)
             return 1
     print(f"PASS {arguments.case}")
     return 0
