@@ -1,6 +1,7 @@
 #include "live_folder.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,13 @@ class OsFile {
     LARGE_INTEGER size{};
     return GetFileSizeEx(handle_, &size) != 0 ? static_cast<std::size_t>(size.QuadPart) : 0;
   }
+  // Reads the file's first bytes into `into`, all of them or nothing.
+  bool ReadStart(std::span<std::byte> into) const {
+    OVERLAPPED at{};
+    DWORD read = 0;
+    return ReadFile(handle_, into.data(), static_cast<DWORD>(into.size()), &read, &at) != 0 &&
+           read == into.size();
+  }
   std::span<std::byte> Map(std::size_t bytes, bool writable) {
     mapping_ = CreateFileMappingW(handle_, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY, 0, 0,
                                   nullptr);
@@ -172,6 +180,9 @@ class OsFile {
   std::size_t Size() const {
     struct stat status {};
     return ::fstat(fd_, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+  }
+  bool ReadStart(std::span<std::byte> into) const {
+    return ::pread(fd_, into.data(), into.size(), 0) == static_cast<ssize_t>(into.size());
   }
   std::span<std::byte> Map(std::size_t bytes, bool writable) {
     void* view =
@@ -278,11 +289,12 @@ std::vector<BoardEntry> RunningBoards(const std::filesystem::path& folder) {
       }
       continue;
     }
-    const std::span<const std::byte> block = file->Map(kHeaderBytes, false);
-    if (block.empty() || !IsRing({block.data(), file->Size()})) {
+    // Read rather than mapped: the folder is looked over at every poll of the scope.
+    alignas(RingHeader) std::array<std::byte, sizeof(RingHeader)> bytes{};
+    const auto& header = *reinterpret_cast<const RingHeader*>(bytes.data());
+    if (!file->ReadStart(bytes) || !IsRing(header, file->Size())) {
       continue;
     }
-    const auto& header = *reinterpret_cast<const RingHeader*>(block.data());
     BoardEntry board;
     board.pid = header.pid;
     board.startedUnixUs = header.startedUnixUs;

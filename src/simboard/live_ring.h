@@ -63,15 +63,17 @@ inline constexpr std::size_t RingBytes(std::uint32_t capacity) {
   return kHeaderBytes + std::size_t{capacity} * sizeof(RingSlot);
 }
 
-// A block that passes for a ring: the right magic, version and size, a power-of-two capacity.
+// A header that passes for a ring's in a file of `bytes`: the right magic, version and size, a
+// power-of-two capacity.
+inline bool IsRing(const RingHeader& header, std::size_t bytes) {
+  const std::uint32_t capacity = header.capacity;
+  return bytes >= kHeaderBytes && header.magic == kRingMagic && header.version == kRingVersion &&
+         capacity > 0 && (capacity & (capacity - 1)) == 0 && bytes >= RingBytes(capacity);
+}
+
 inline bool IsRing(std::span<const std::byte> block) {
-  if (block.size() < kHeaderBytes) {
-    return false;
-  }
-  const auto* header = reinterpret_cast<const RingHeader*>(block.data());
-  const std::uint32_t capacity = header->capacity;
-  return header->magic == kRingMagic && header->version == kRingVersion && capacity > 0 &&
-         (capacity & (capacity - 1)) == 0 && block.size() >= RingBytes(capacity);
+  return block.size() >= kHeaderBytes &&
+         IsRing(*reinterpret_cast<const RingHeader*>(block.data()), block.size());
 }
 
 // The writing side, over a block of RingBytes(capacity) that it lays out itself.
