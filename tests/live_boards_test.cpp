@@ -38,8 +38,9 @@ class TemporaryFolder {
   fs::path path_;
 };
 
-// A board in a child process: it publishes `points` points, then waits to be told to end; told
-// with a closed pipe it ends cleanly, with SIGKILL it leaves its file behind.
+// A board in a child process, in a ring of 64 events: it publishes a start and `points` points,
+// then waits to be told to end; told with a closed pipe it ends cleanly, with SIGKILL it leaves its
+// file behind.
 class ChildBoard {
  public:
   ChildBoard(const fs::path& folder, int points) {
@@ -53,6 +54,9 @@ class ChildBoard {
       ::close(fromChild[0]);
       std::string problem;
       auto publication = live::Publication::Make(folder, 64, NowUs(), problem);
+      if (publication) {
+        publication->Writer().Publish({0, live::Event::Start, {2500, 25, 0}});
+      }
       for (int n = 0; publication && n < points; ++n) {
         publication->Writer().Publish({n * 2500, live::Event::Point, {1, 2, 3}});
       }
@@ -162,7 +166,7 @@ TEST(LiveFolder, ASubscriptionReadsTheBoardAndTellsWhenItEnded) {
   const auto subscription = live::Subscription::Open(boards[0]);
   ASSERT_NE(subscription, nullptr);
   EXPECT_FALSE(subscription->Ended());
-  EXPECT_EQ(subscription->Reader().ReadNew().events.size(), 5u);
+  EXPECT_EQ(subscription->Reader().ReadNew().events.size(), 1u + 5u);
   board.Kill();
   EXPECT_TRUE(subscription->Ended());
 }
@@ -269,6 +273,18 @@ TEST(LiveBoards, ShowsTheNewestKeepsAPickedOneAndHoldsAnEndedOneUntilANewerStart
   EXPECT_TRUE(boards.ShownEnded());
   EXPECT_EQ(store.PointsPlayed(), 2u);
   EXPECT_TRUE(boards.Running().empty());
+}
+
+TEST(LiveBoards, ABoardWhoseStartTheRingNoLongerHoldsIsShownWithItsPeriod) {
+  TemporaryFolder folder;
+  ChildBoard board(folder.Path(), 200);
+  scope::TraceStore store;
+  scope::LiveBoards boards(folder.Path());
+  boards.Poll(store);
+  EXPECT_EQ(store.PeriodUs(), 2500u);
+  EXPECT_LT(store.PointsPlayed(), 64u);
+  EXPECT_EQ(store.BeginUs(), 0) << "the start at its own time";
+  EXPECT_EQ(store.EndUs(), 200 * 2500) << "the last point holds its slot";
 }
 
 }  // namespace

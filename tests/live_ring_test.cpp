@@ -99,6 +99,21 @@ TEST(LiveRing, AReaderAttachedLateStartsWithWhatTheRingHoldsAndLosesNothing) {
   EXPECT_EQ(read.events.front(), Numbered(100 - read.events.size()));
 }
 
+TEST(LiveRing, AReaderLearnsTheLatestStartAfterTheRingWroteItOver) {
+  Block block(8);
+  const live::RingReader reader(block.Bytes());
+  EXPECT_EQ(reader.LatestStart(), std::nullopt);
+  const RingEvent first{100, Event::Start, {2500, 25, 0}};
+  const RingEvent second{9000, Event::Start, {1000, 1'000'000, 0}};
+  for (const RingEvent& start : {first, second}) {
+    block.writer.Publish(start);
+    for (std::int64_t n = 0; n < 20; ++n) {
+      block.writer.Publish({start.tUs + n * 2500, Event::Point, {1, 2, 3}});
+    }
+    EXPECT_EQ(reader.LatestStart(), start);
+  }
+}
+
 // The plain model: every event ever published, and how far a reader has got.
 struct Model {
   std::uint32_t capacity;

@@ -72,6 +72,15 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
     lost_ += read.lost;
     progress.lost = read.lost;
   }
+  // A board followed from a ring that no longer holds its start: the start first, for the
+  // period of the points.
+  if (store.Events() == 0 && !read.events.empty() &&
+      read.events.front().kind != live::Event::Start) {
+    const auto start = subscription_->Reader().LatestStart();
+    if (start && start->tUs <= read.events.front().tUs) {
+      store.Add(*FromRing(*start));
+    }
+  }
   for (const live::RingEvent& event : read.events) {
     if (const auto converted = FromRing(event); !converted || !store.Add(*converted)) {
       ++badEvents_;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -49,6 +50,12 @@ struct RingHeader {
   std::int64_t startedUnixUs;    // when the board's clock started, on the wall clock
   std::array<char, 64> program;  // the process's program name, NUL-terminated
   std::atomic<std::uint64_t> published;
+  // The latest start, for a reader that comes after its event was written over (the period and
+  // depth of the run it sees): its time and its fields a | b << 32, written while `startWriting`
+  // is odd.
+  std::atomic<std::uint64_t> startWriting;
+  std::atomic<std::uint64_t> startTUs;
+  std::atomic<std::uint64_t> startFields;
 };
 static_assert(sizeof(RingHeader) <= kHeaderBytes);
 
@@ -92,6 +99,7 @@ class RingWriter {
     std::copy_n(program.begin(), std::min(program.size(), header_->program.size() - 1),
                 header_->program.begin());
     header_->published.store(0, std::memory_order_relaxed);
+    header_->startWriting.store(0, std::memory_order_relaxed);
     header_->magic = kRingMagic;
   }
 
@@ -106,6 +114,15 @@ class RingWriter {
                      std::memory_order_relaxed);
     next_ = n + 1;
     header_->published.store(next_, std::memory_order_release);
+    if (event.kind == Event::Start) {
+      const std::uint64_t writing = header_->startWriting.load(std::memory_order_relaxed) + 1;
+      header_->startWriting.store(writing, std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_release);
+      header_->startTUs.store(static_cast<std::uint64_t>(event.tUs), std::memory_order_relaxed);
+      header_->startFields.store(event.fields[0] | std::uint64_t{event.fields[1]} << 32,
+                                 std::memory_order_relaxed);
+      header_->startWriting.store(writing + 1, std::memory_order_release);
+    }
   }
 
  private:
@@ -173,6 +190,23 @@ class RingReader {
     read.events = events_;
     next_ = to;
     return read;
+  }
+
+  // The latest start the board published, whether or not the ring still holds it; nothing before
+  // the first, or while the writer is caught writing one.
+  std::optional<RingEvent> LatestStart() const {
+    const std::uint64_t before = header_->startWriting.load(std::memory_order_acquire);
+    const std::uint64_t tUs = header_->startTUs.load(std::memory_order_relaxed);
+    const std::uint64_t fields = header_->startFields.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (before == 0 || before % 2 != 0 ||
+        header_->startWriting.load(std::memory_order_relaxed) != before) {
+      return std::nullopt;
+    }
+    return RingEvent{
+        static_cast<std::int64_t>(tUs),
+        Event::Start,
+        {static_cast<std::uint32_t>(fields), static_cast<std::uint32_t>(fields >> 32), 0}};
   }
 
   const RingHeader& Header() const { return *header_; }
