@@ -287,4 +287,30 @@ TEST(LiveBoards, ABoardWhoseStartTheRingNoLongerHoldsIsShownWithItsPeriod) {
   EXPECT_EQ(store.EndUs(), 200 * 2500) << "the last point holds its slot";
 }
 
+TEST(LiveBoards, AScopeThatFellARingBehindSaysSoAndDrawsNothingAcrossTheHole) {
+  TemporaryFolder folder;
+  std::string problem;
+  const auto board = live::Publication::Make(folder.Path(), 16, ChildBoard::NowUs(), problem);
+  ASSERT_NE(board, nullptr) << problem;
+  scope::TraceStore store;
+  scope::LiveBoards boards(folder.Path());
+  std::int64_t tUs = 0;
+  const auto play = [&](int points) {
+    for (int n = 0; n < points; ++n, tUs += 2500) {
+      board->Writer().Publish({tUs, live::Event::Point, {1, 2, 3}});
+    }
+  };
+  play(10);
+  EXPECT_EQ(boards.Poll(store).events, 10u);
+  play(100);
+  const auto progress = boards.Poll(store);
+  EXPECT_EQ(progress.lost, 100u - 15u);
+  EXPECT_EQ(boards.Lost(), 100u - 15u);
+  EXPECT_EQ(store.PointsPlayed(), 15u) << "only what followed the hole";
+  EXPECT_EQ(store.BeginUs(), (110 - 15) * 2500);
+  play(3);
+  EXPECT_EQ(boards.Poll(store).lost, 0u);
+  EXPECT_EQ(store.PointsPlayed(), 18u);
+}
+
 }  // namespace
