@@ -264,6 +264,14 @@ TEST(LiveBoards, ShowsTheNewestKeepsAPickedOneAndHoldsAnEndedOneUntilANewerStart
   boards.Poll(store);
   EXPECT_EQ(boards.Shown()->pid, third.Pid());
 
+  // Following the newest again after a pick.
+  boards.Pick(boards.Running()[1]);
+  boards.Poll(store);
+  EXPECT_EQ(boards.Shown()->pid, second.Pid());
+  boards.FollowNewest();
+  boards.Poll(store);
+  EXPECT_EQ(boards.Shown()->pid, third.Pid());
+
   // Ended with none newer: the last picture stays, said to have ended.
   third.Kill();
   second.End();

@@ -29,6 +29,11 @@ void LiveBoards::Pick(const live::BoardEntry& board) {
   picked_ = board;
 }
 
+void LiveBoards::FollowNewest() {
+  picked_.reset();
+  pinned_ = false;
+}
+
 LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
   Progress progress;
   running_ = live::RunningBoards(folder_);

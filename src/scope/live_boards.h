@@ -37,6 +37,8 @@ class LiveBoards {
   Progress Poll(TraceStore& store);
   // Shows `board` (one of Running()) from the next poll on, and keeps it while it runs.
   void Pick(const live::BoardEntry& board);
+  // Shows the newest running board from the next poll on, whatever was picked.
+  void FollowNewest();
 
   // As of the last poll: the boards running, newest first, and the one shown.
   const std::vector<live::BoardEntry>& Running() const { return running_; }

@@ -210,13 +210,17 @@ void ScopeWindow::BuildControls() {
   connect(end, &QAction::triggered, this, [this] { SetRunning(true); });
 }
 
-void ScopeWindow::OpenTrace(const QString& path) {
+void ScopeWindow::Unwatch() {
   if (!watcher_.files().isEmpty()) {
     watcher_.removePaths(watcher_.files());
   }
   if (!watcher_.directories().isEmpty()) {
     watcher_.removePaths(watcher_.directories());
   }
+}
+
+void ScopeWindow::OpenTrace(const QString& path) {
+  Unwatch();
   reader_.Reset();
   boards_.reset();
   boardsProblem_.clear();
@@ -229,6 +233,7 @@ void ScopeWindow::OpenTrace(const QString& path) {
 
 void ScopeWindow::FollowBoards(const live::BoardEntry* board) {
   if (!boards_) {
+    Unwatch();
     follower_.reset();
     reader_.Reset();
     const live::Folder folder = live::BoardFolder(false);
@@ -239,6 +244,8 @@ void ScopeWindow::FollowBoards(const live::BoardEntry* board) {
   }
   if (boards_ && board != nullptr) {
     boards_->Pick(*board);
+  } else if (boards_) {
+    boards_->FollowNewest();
   }
   SetRunning(true);
   Poll();

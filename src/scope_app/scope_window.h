@@ -42,6 +42,7 @@ class ScopeWindow : public QMainWindow {
   void SetTimePerDiv(std::size_t step, double anchor);
   void ShowWholeTrace();
   void Watch();
+  void Unwatch();
   void PollBoards();
   std::int64_t SpanUs() const;
 
