@@ -4,8 +4,8 @@
 // in this process on a fake clock, and through the calls that libTervox exports, which is the
 // program's own path. After the table it prints the handler's cost as a ratio to the bare loop's,
 // and what the cost per point comes to against the 5 million points a second of USB 2.0. Last, the
-// program's own tick at its own rate on a board that traces into a file, beside the same without a
-// trace: what the trace costs a point.
+// program's own tick at its own rate on a board that traces into a file, or publishes into the
+// live ring the scope follows, beside the same with neither: what each costs a point.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "device_library.h"
 #include "fake_clock.h"
 #include "fake_controls.h"
+#include "live_folder.h"
 #include "process_board.h"
 #include "pulse_code.h"
 #include "simulated_board.h"
@@ -158,20 +160,36 @@ void TopUpByBareLoop(benchmark::State& state) {
   }
 }
 
+enum class Output { None, TraceFile, LiveRing };
+
 // The program's tick every 15 ms on a board playing a point every 2.5 ms, on a fake clock: six
-// points played and six queued a tick, each point traced (when kTraced) into a file, as
-// SIMBOARD_TRACE has the process's board do.
-template <bool kTraced>
+// points played and six queued a tick, each point traced into a file, as SIMBOARD_TRACE has the
+// process's board do, or published into a live ring in a file mapped into memory, as every
+// process's board does, or neither.
+template <Output kOutput>
 void TickAtTheProgramsRate(benchmark::State& state) {
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / "brellix_feed_benchmark.trace";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "brellix_feed_benchmark.live";
   std::ofstream file;
-  if (kTraced) {
+  std::unique_ptr<live::Publication> ring;
+  if (kOutput == Output::TraceFile) {
     file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  }
+  if (kOutput == Output::LiveRing) {
+    std::filesystem::create_directory(folder);
+    std::string problem;
+    ring = live::Publication::Make(folder, live::kDefaultCapacity, 0, problem);
+    if (!ring) {
+      state.SkipWithError(problem.c_str());
+      return;
+    }
   }
   fakes::FakeClock clock;
   simboard::SimulatedBoard board(
-      clock.Reader(), [] { return true; }, {}, kTraced ? &file : nullptr);
+      clock.Reader(), [] { return true; }, {}, kOutput == Output::TraceFile ? &file : nullptr,
+      ring ? &ring->Writer() : nullptr);
   fakes::SimulatedDeviceLibrary library(board);
   fakes::FakeSwitch goCheck;
   fakes::FakeTimer genTime;
@@ -189,9 +207,13 @@ void TickAtTheProgramsRate(benchmark::State& state) {
   if (!logMemo.lines.empty()) {
     state.SkipWithError(logMemo.lines.front().c_str());
   }
-  if (kTraced) {
+  if (kOutput == Output::TraceFile) {
     file.close();
     std::filesystem::remove(path);
+  }
+  if (kOutput == Output::LiveRing) {
+    ring.reset();
+    std::filesystem::remove(folder);
   }
 }
 
@@ -260,6 +282,13 @@ void PrintSummary(const FigureKeeper& figures) {
         "\nThe program's tick at its own rate, a point every 2.5 ms, per point played:\n"
         "  traced into a file %7.2f ns, untraced %7.2f ns: the trace costs %.2f ns a point\n",
         *traced, *untraced, *traced - *untraced);
+    if (const double* published = figures.NsPerPoint("Tick/published")) {
+      std::printf(
+          "  published into the live ring %7.2f ns: the ring costs %.2f ns a point, %.0f %% of "
+          "what the trace costs\n",
+          *published, *published - *untraced,
+          100.0 * (*published - *untraced) / (*traced - *untraced));
+    }
   }
 
   std::printf("\nAt USB 2.0's %.0f M points/s (480 Mbit/s, 12 bytes a point), one core:\n",
@@ -289,8 +318,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("TopUp/in_process/bare_loop", TopUpByBareLoop<InProcessEngine>);
   benchmark::RegisterBenchmark("TopUp/exported/GenTimeTimer", TopUpByGenTimeTimer<ExportedEngine>);
   benchmark::RegisterBenchmark("TopUp/exported/bare_loop", TopUpByBareLoop<ExportedEngine>);
-  benchmark::RegisterBenchmark("Tick/untraced", TickAtTheProgramsRate<false>);
-  benchmark::RegisterBenchmark("Tick/traced", TickAtTheProgramsRate<true>);
+  benchmark::RegisterBenchmark("Tick/untraced", TickAtTheProgramsRate<Output::None>);
+  benchmark::RegisterBenchmark("Tick/traced", TickAtTheProgramsRate<Output::TraceFile>);
+  benchmark::RegisterBenchmark("Tick/published", TickAtTheProgramsRate<Output::LiveRing>);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

@@ -1,8 +1,8 @@
 // What brellix-scope costs: opening an hour of trace, one redraw while following (the model's
 // part alone and the whole paint), a redraw among a full ring of marks, reading what the board
-// appended in 100 ms, and the memory a day of output takes. After the table it prints the figures
-// docs/performance.md quotes: the share of a core at 60 redraws a second, and the store's memory
-// against the trace's size.
+// appended in 100 ms, or published in its live ring in 50 ms, and the memory a day of output
+// takes. After the table it prints the figures docs/performance.md quotes: the share of a core at
+// 60 redraws a second, and the store's memory against the trace's size.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "live_boards.h"
 #include "pulse_trace.h"
 #include "scope_painter.h"
 #include "sweep.h"
@@ -185,6 +186,46 @@ void FollowPoll(benchmark::State& state) {
 }
 BENCHMARK(FollowPoll)->Unit(benchmark::kMicrosecond);
 
+// Following a running board live: one poll, which looks over the board folder (here, the board and
+// `state.range(0)` - 1 others) and reads what the shown board published in the 50 ms since the
+// last (20 points and their top-ups).
+void LivePoll(benchmark::State& state) {
+  const fs::path folder = TempTrace("live");
+  fs::create_directory(folder);
+  std::string problem;
+  const auto board = live::Publication::Make(folder, live::kDefaultCapacity, 1, problem);
+  if (!board) {
+    state.SkipWithError(problem.c_str());
+    return;
+  }
+  // Other boards' files: their lock is this process's, held as theirs would be.
+  std::vector<std::unique_ptr<live::Publication>> others;
+  for (std::int64_t i = 1; i < state.range(0); ++i) {
+    const fs::path other = folder / ("other" + std::to_string(i));
+    fs::create_directory(other);
+    others.push_back(live::Publication::Make(other, 64, 0, problem));
+    fs::rename(others.back()->Path(), folder / ("board-" + std::to_string(1000 + i) + ".ring"));
+  }
+  scope::TraceStore store;
+  scope::LiveBoards boards(folder);
+  std::int64_t tUs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::uint64_t n = 0; n < kPointsPer100Ms / 2; ++n, tUs += 2500) {
+      if (n % 6 == 0) {
+        board->Writer().Publish({tUs, live::Event::Topup, {19, 0, 0}});
+      }
+      board->Writer().Publish({tUs, live::Event::Point, {49151, 32768, 51551}});
+    }
+    state.ResumeTiming();
+    boards.Poll(store);
+  }
+  benchmark::DoNotOptimize(store.PointsPlayed());
+  others.clear();
+  fs::remove_all(folder);
+}
+BENCHMARK(LivePoll)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
 // A day of output (34.5 million points) through the reader: the store's memory stays put.
 void DayMemory(benchmark::State& state) {
   for (auto _ : state) {
@@ -219,7 +260,7 @@ int main(int argc, char** argv) {
   fs::remove(HourFile());
   std::printf(
       "Share of a core at %d redraws a second = (FramePaint time) x %d; following adds "
-      "(FollowPoll time) x 20 polls a second.\n",
+      "(FollowPoll time) x 20 polls a second, or live (LivePoll time) x 20.\n",
       kRedrawsPerSecond, kRedrawsPerSecond);
   return 0;
 }

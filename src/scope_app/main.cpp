@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
   window.show();
   if (!positional.isEmpty()) {
     window.OpenTrace(positional.front());
+  } else {
+    window.FollowBoards();
   }
   return QApplication::exec();
 }

@@ -6,11 +6,15 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <chrono>
 
+#include "boards_menu.h"
 #include "status_line.h"
 
 namespace scope {
@@ -57,6 +61,12 @@ ScopeWindow::ScopeWindow(QWidget* parent)
   setCentralWidget(canvas_);
   status_ = new QLabel(this);
   statusBar()->addWidget(status_, 1);
+  notice_ = new QLabel(canvas_);
+  notice_->setAlignment(Qt::AlignCenter);
+  notice_->setWordWrap(true);
+  notice_->setStyleSheet(QStringLiteral("color: #e0e0e0; font-size: 15pt;"));
+  notice_->hide();
+  (new QVBoxLayout(canvas_))->addWidget(notice_);
   BuildControls();
   resize(1100, 640);
 
@@ -87,6 +97,23 @@ void ScopeWindow::BuildControls() {
       OpenTrace(path);
     }
   });
+  boardsMenu_ = new QMenu(this);
+  connect(boardsMenu_, &QMenu::aboutToShow, this, [this] {
+    const live::Folder folder = live::BoardFolder(false);
+    FillBoardsMenu(boardsMenu_, boards_ ? boards_->Running() : live::RunningBoards(folder.path),
+                   boards_ ? boards_->Shown() : nullptr,
+                   [this](const live::BoardEntry* board) { FollowBoards(board); });
+  });
+  auto* boardsButton = new QToolButton(this);
+  boardsButton->setText(tr("Board"));
+  boardsButton->setMenu(boardsMenu_);
+  boardsButton->setPopupMode(QToolButton::InstantPopup);
+  boardsButton->setFocusPolicy(Qt::NoFocus);
+  boardsButton->setToolTip(tr("Show a running simulated board live (B)"));
+  bar->addWidget(boardsButton);
+  QAction* pickBoard =
+      AddAction(this, nullptr, tr("Board"), tr("Pick a running board"), {QKeySequence(Qt::Key_B)});
+  connect(pickBoard, &QAction::triggered, boardsButton, &QToolButton::showMenu);
   bar->addSeparator();
 
   runAction_ = AddSwitch(this, bar, tr("Run"),
@@ -187,21 +214,70 @@ void ScopeWindow::BuildControls() {
   connect(end, &QAction::triggered, this, [this] { SetRunning(true); });
 }
 
-void ScopeWindow::OpenTrace(const QString& path) {
+void ScopeWindow::Unwatch() {
   if (!watcher_.files().isEmpty()) {
     watcher_.removePaths(watcher_.files());
   }
   if (!watcher_.directories().isEmpty()) {
     watcher_.removePaths(watcher_.directories());
   }
+}
+
+void ScopeWindow::OpenTrace(const QString& path) {
+  Unwatch();
   reader_.Reset();
+  boards_.reset();
+  boardsProblem_.clear();
+  notice_->hide();
   follower_.emplace(path.toStdWString());
   setWindowTitle(tr("Brellix Scope — %1").arg(QFileInfo(path).fileName()));
   SetRunning(true);
   Poll();
 }
 
+void ScopeWindow::FollowBoards(const live::BoardEntry* board) {
+  if (!boards_) {
+    Unwatch();
+    follower_.reset();
+    reader_.Reset();
+    const live::Folder folder = live::BoardFolder(false);
+    boardsProblem_ = QString::fromStdString(folder.problem);
+    if (folder.problem.empty()) {
+      boards_ = std::make_unique<LiveBoards>(folder.path);
+    }
+  }
+  if (boards_ && board != nullptr) {
+    boards_->Pick(*board);
+  } else if (boards_) {
+    boards_->FollowNewest();
+  }
+  SetRunning(true);
+  Poll();
+}
+
+void ScopeWindow::PollBoards() {
+  if (boards_) {
+    const LiveBoards::Progress progress = boards_->Poll(store_);
+    if (progress.switched) {
+      SetRunning(true);
+    }
+    changed_ = changed_ || progress.switched || progress.events > 0 || progress.lost > 0;
+    setWindowTitle(LiveCaption(*boards_));
+  }
+  const QString state = LiveState(boards_.get(), boardsProblem_);
+  changed_ = changed_ || state != liveState_;
+  liveState_ = state;
+  const bool showing = boards_ && boards_->Shown() != nullptr;
+  notice_->setText(showing ? QString() : state);
+  notice_->setVisible(!showing);
+  pollTimer_.start(kPollInterval);
+}
+
 void ScopeWindow::Poll() {
+  if (boards_ || !boardsProblem_.isEmpty()) {
+    PollBoards();
+    return;
+  }
   if (!follower_) {
     return;
   }
@@ -239,7 +315,9 @@ void ScopeWindow::Frame() {
       window,
       {stackedAction_->isChecked(), {}, trigger_.enabled ? std::optional(trigger_) : std::nullopt});
   QString state;
-  if (!follower_) {
+  if (boards_ || !boardsProblem_.isEmpty()) {
+    state = liveState_;
+  } else if (!follower_) {
     state = tr("no trace open (Ctrl+O)");
   } else if (follower_->GetState() == TraceFollower::State::Waiting) {
     state = tr("waiting for %1").arg(QString::fromStdWString(follower_->Path().wstring()));

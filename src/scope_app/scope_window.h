@@ -1,13 +1,16 @@
 // The brellix-scope window: the plot, the scope's controls in a tool bar (each with a shortcut
 // and a tooltip), and the status line. It follows one trace file with a polling timer, sped up
-// by a file-system watcher, and redraws at most 60 times a second when something changed.
+// by a file-system watcher, and redraws at most 60 times a second when something changed. Or it
+// shows a running simulated board live, the newest unless another is picked.
 #pragma once
 
 #include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
+#include "live_boards.h"
 #include "scope_canvas.h"
 #include "trace_follower.h"
 #include "trace_reader.h"
@@ -15,6 +18,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QSpinBox;
 
 namespace scope {
@@ -25,6 +29,8 @@ class ScopeWindow : public QMainWindow {
 
   // Starts following `path`, from its start; a file that does not exist yet is waited for.
   void OpenTrace(const QString& path);
+  // Shows the simulated boards running now: `board`, or the newest when it is null.
+  void FollowBoards(const live::BoardEntry* board = nullptr);
 
  private:
   void BuildControls();
@@ -36,11 +42,16 @@ class ScopeWindow : public QMainWindow {
   void SetTimePerDiv(std::size_t step, double anchor);
   void ShowWholeTrace();
   void Watch();
+  void Unwatch();
+  void PollBoards();
   std::int64_t SpanUs() const;
 
   TraceStore store_;
   TraceReader reader_{store_};
   std::optional<TraceFollower> follower_;
+  std::unique_ptr<LiveBoards> boards_;
+  QString boardsProblem_;
+  QString liveState_;
   QTimer pollTimer_;
   QTimer frameTimer_;
   QFileSystemWatcher watcher_;
@@ -59,6 +70,8 @@ class ScopeWindow : public QMainWindow {
   QComboBox* channelBox_ = nullptr;
   QSpinBox* levelBox_ = nullptr;
   QLabel* status_ = nullptr;
+  QLabel* notice_ = nullptr;  // over the plot while no board is there to show
+  QMenu* boardsMenu_ = nullptr;
 };
 
 }  // namespace scope

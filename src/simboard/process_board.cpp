@@ -9,6 +9,7 @@
 #include <string>
 
 #include "last_os_error.h"
+#include "live_folder.h"
 #include "settings.h"
 
 namespace simboard {
@@ -31,6 +32,39 @@ std::optional<std::string> LookUpEnvironment(const char* name) {
   return std::string(value);
 }
 
+// The board's live output, published for the scope from the library's load to its unload, so a
+// scope finds the program as soon as it runs, before its first call to the board.
+class LiveOutput {
+ public:
+  LiveOutput() noexcept {
+    std::string problem;
+    try {
+      const live::Folder folder = live::BoardFolder(true);
+      problem = folder.problem;
+      if (problem.empty()) {
+        const auto started = std::chrono::duration_cast<std::chrono::microseconds>(
+            (std::chrono::system_clock::now() - SinceLoad()).time_since_epoch());
+        publication_ =
+            live::Publication::Make(folder.path, live::kDefaultCapacity, started.count(), problem);
+      }
+    } catch (const std::exception& error) {
+      problem = error.what();
+    }
+    if (!problem.empty()) {
+      std::cerr << "simboard: the scope cannot be shown the board's output live: " << problem
+                << '\n';
+    }
+  }
+
+  live::RingWriter* Writer() { return publication_ ? &publication_->Writer() : nullptr; }
+
+ private:
+  std::unique_ptr<live::Publication> publication_;
+};
+
+// Made at the load, before the board, and so unmade after it: the board's last events reach it.
+LiveOutput liveOutput;
+
 class ProcessWideBoard {
  public:
   ProcessWideBoard()
@@ -38,7 +72,7 @@ class ProcessWideBoard {
         traceFile_(OpenTrace(settings_.tracePath)),
         board_(
             SinceLoad, [this] { return !ReadAndReport().absent; }, settings_.faults,
-            traceFile_.is_open() ? &traceFile_ : nullptr) {}
+            traceFile_.is_open() ? &traceFile_ : nullptr, liveOutput.Writer()) {}
 
   SimulatedBoard& Board() { return board_; }
 

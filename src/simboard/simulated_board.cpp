@@ -12,11 +12,11 @@ using std::chrono::microseconds;
 using std::chrono::nanoseconds;
 
 SimulatedBoard::SimulatedBoard(Clock clock, AttachmentProbe attached, Faults faults,
-                               std::ostream* trace)
+                               std::ostream* trace, live::RingWriter* live)
     : clock_(std::move(clock)),
       probe_(std::move(attached)),
       faults_(faults),
-      trace_(trace),
+      trace_(trace, live),
       attached_(probe_()) {}
 
 SimulatedBoard::~SimulatedBoard() {

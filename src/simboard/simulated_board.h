@@ -72,9 +72,10 @@ class SIMBOARD_EXPORT SimulatedBoard {
   using AttachmentProbe = std::function<bool()>;
   using Codes = std::array<std::uint16_t, kChannelCount>;
 
-  // `trace`, when not null, takes one line per event and must outlive the board.
+  // `trace`, when not null, takes one line per event, and `live` the same events for the scope;
+  // each must outlive the board.
   SimulatedBoard(Clock clock, AttachmentProbe attached, Faults faults = {},
-                 std::ostream* trace = nullptr);
+                 std::ostream* trace = nullptr, live::RingWriter* live = nullptr);
   SimulatedBoard(const SimulatedBoard&) = delete;
   SimulatedBoard& operator=(const SimulatedBoard&) = delete;
   SimulatedBoard(SimulatedBoard&&) = delete;

@@ -4,7 +4,8 @@
 // stream) once one of them must not wait or kFlushInterval has passed since the last hand-over. So
 // a reader of the file sees every line within about kFlushInterval, and a process killed outright
 // loses no more than the lines of its last kFlushInterval. A stream that fails turns the trace off
-// and affects nothing else.
+// and affects nothing else. The same events go, each as it happens, to the live ring the scope
+// follows, when there is one.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,8 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <string_view>
+
+#include "live_ring.h"
 
 namespace simboard {
 
@@ -23,8 +26,9 @@ class TraceWriter {
   // board may well be called no more for a long time.
   static constexpr std::chrono::milliseconds kFlushInterval{100};
 
-  // Writes nothing when `out` is null.
-  explicit TraceWriter(std::ostream* out) : out_(out) {}
+  // Writes no lines when `out` is null, and publishes nothing when `live` is.
+  explicit TraceWriter(std::ostream* out, live::RingWriter* live = nullptr)
+      : out_(out), live_(live) {}
 
   void Range(std::chrono::nanoseconds at, std::uint32_t rangeCode);
   void Direct(std::chrono::nanoseconds at, std::uint16_t code0, std::uint16_t code1,
@@ -44,8 +48,11 @@ class TraceWriter {
   // Writes a line that may wait in the buffer, or (`urgent`) one to hand on at the end of its call.
   void Line(std::chrono::nanoseconds at, std::string_view event,
             std::initializer_list<std::uint64_t> fields, bool urgent = false);
+  void Publish(std::chrono::nanoseconds at, live::Event kind, std::uint32_t a = 0,
+               std::uint32_t b = 0, std::uint32_t c = 0);
 
   std::ostream* out_;
+  live::RingWriter* live_;
   bool pending_ = false;  // lines written and not handed on yet
   bool urgent_ = false;   // and one of them must not wait
   std::chrono::nanoseconds lastFlush_{0};

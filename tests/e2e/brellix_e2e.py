@@ -201,10 +201,10 @@ class Program:
         self.output_path = os.path.join(workdir, "program.out")
         env = {name: value for name, value in os.environ.items()
                if not name.startswith("SIMBOARD_")}
-        env.update(settings)
         # The test presets pick Qt's offscreen platform; this program must reach the X server.
         env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=workdir,
                    SIMBOARD_TRACE=self.trace_path, BRELLIX_STANDIN_CALLS=self.calls_path)
+        env.update(settings)
         command = [tools.program]
         if tools.wine:
             # Qt's own windows platform, which wine puts on the display; a path on wine's Z: drive,

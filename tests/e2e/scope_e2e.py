@@ -84,6 +84,16 @@ class Scope:
         return len(columns)
 
 
+def print_outputs(paths):
+    """What the programs printed, each file that exists under its name, on standard error."""
+    for path in paths:
+        if os.path.exists(path):
+            with open(path, encoding="utf-8", errors="replace") as output:
+                name = os.path.join(os.path.basename(os.path.dirname(path)),
+                                    os.path.basename(path))
+                print(f"{name}:\n{output.read()}", file=sys.stderr)
+
+
 def run(tools, scope_program, workdir, screenshot):
     with private_display(tools.xvfb, workdir, SCREEN) as display:
         program = Program(tools, display, workdir, {})
@@ -118,13 +128,19 @@ def run(tools, scope_program, workdir, screenshot):
             program.close()
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def scope_arguments(description):
+    """The command line of a scope test: the two programs and the X tools."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--program", required=True)
     parser.add_argument("--scope", required=True)
     parser.add_argument("--xvfb", required=True)
     parser.add_argument("--xdotool", required=True)
     parser.add_argument("--import", dest="import_", required=True)
+    return parser
+
+
+def main():
+    parser = scope_arguments(__doc__.splitlines()[0])
     parser.add_argument("--xclip", default="xclip")
     parser.add_argument("--screenshot", default=None)
     arguments = parser.parse_args()
@@ -136,11 +152,7 @@ def main():
             run(tools, arguments.scope, workdir, screenshot)
         except (Failure, subprocess.SubprocessError) as failure:
             print(f"FAIL scope_follows_a_run: {failure}", file=sys.stderr)
-            for name in ("program.out", "scope.out"):
-                path = os.path.join(workdir, name)
-                if os.path.exists(path):
-                    with open(path, encoding="utf-8", errors="replace") as output:
-                        print(f"{name}:\n{output.read()}", file=sys.stderr)
+            print_outputs(os.path.join(workdir, name) for name in ("program.out", "scope.out"))
             return 1
     print(f"PASS scope_follows_a_run (screenshot: {arguments.screenshot or 'not kept'})")
     return 0

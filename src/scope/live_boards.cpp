@@ -1,0 +1,111 @@
+#include "live_boards.h"
+
+#include <array>
+#include <utility>
+
+namespace scope {
+
+std::optional<TraceEvent> FromRing(const live::RingEvent& event) {
+  // In the ring's order of its kinds.
+  constexpr std::array kKinds = {EventKind::Range, EventKind::Direct, EventKind::Start,
+                                 EventKind::Topup, EventKind::Point,  EventKind::Underrun,
+                                 EventKind::Stop};
+  const auto kind = static_cast<std::size_t>(event.kind);
+  if (kind >= kKinds.size()) {
+    return std::nullopt;
+  }
+  return TraceEvent{event.tUs, kKinds[kind], event.fields};
+}
+
+LiveBoards::LiveBoards(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+LiveBoards::~LiveBoards() = default;
+
+const live::BoardEntry* LiveBoards::Shown() const {
+  return shown_ ? &*shown_ : nullptr;
+}
+
+void LiveBoards::Pick(const live::BoardEntry& board) {
+  picked_ = board;
+}
+
+void LiveBoards::FollowNewest() {
+  picked_.reset();
+  pinned_ = false;
+}
+
+LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
+  Progress progress;
+  running_ = live::RunningBoards(folder_);
+
+  // Whether the shown board ended is asked before its last events are read, so none is missed.
+  if (subscription_ && subscription_->Ended()) {
+    ended_ = true;
+  }
+  const live::BoardEntry* next = nullptr;
+  if (picked_) {
+    for (const live::BoardEntry& board : running_) {
+      if (live::SameBoard(board, *picked_)) {
+        next = &board;
+      }
+    }
+    pinned_ = next != nullptr;
+    picked_.reset();
+  }
+  if (next == nullptr && !running_.empty()) {
+    const live::BoardEntry& newest = running_.front();
+    const bool mayMove = !shown_ || ended_ || !pinned_;
+    if (mayMove &&
+        (!shown_ || newest.startedUnixUs > Shown()->startedUnixUs ||
+         (newest.startedUnixUs == Shown()->startedUnixUs && newest.pid > Shown()->pid))) {
+      next = &newest;
+      pinned_ = false;
+    }
+  }
+  if (next != nullptr && (!shown_ || !live::SameBoard(*next, *Shown()))) {
+    Show(*next, store);
+    progress.switched = true;
+  }
+  if (!subscription_) {
+    return progress;
+  }
+
+  const live::RingReader::Read read = subscription_->Reader().ReadNew();
+  if (read.lost > 0) {
+    // A hole in the output: the picture starts again after it.
+    store.Clear();
+    lost_ += read.lost;
+    progress.lost = read.lost;
+  }
+  // A board followed from a ring that no longer holds its start: the start first, for the
+  // period of the points.
+  if (store.Events() == 0 && !read.events.empty() &&
+      read.events.front().kind != live::Event::Start) {
+    const auto start = subscription_->Reader().LatestStart();
+    if (start && start->tUs <= read.events.front().tUs) {
+      store.Add(*FromRing(*start));
+    }
+  }
+  for (const live::RingEvent& event : read.events) {
+    if (const auto converted = FromRing(event); !converted || !store.Add(*converted)) {
+      ++badEvents_;
+    }
+  }
+  progress.events = read.events.size();
+  if (ended_) {
+    subscription_.reset();
+  }
+  return progress;
+}
+
+void LiveBoards::Show(const live::BoardEntry& board, TraceStore& store) {
+  store.Clear();
+  subscription_ = live::Subscription::Open(board);
+  shown_ = board;
+  // A board gone between the look and the opening is shown as ended, with nothing to show.
+  ended_ = subscription_ == nullptr;
+  lost_ = 0;
+  badEvents_ = 0;
+}
+
+}  // namespace scope

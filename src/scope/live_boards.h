@@ -1,0 +1,66 @@
+// The scope's live input: the simulated boards that publish their output in this user's board
+// folder (live_folder.h). It shows the newest running board and follows its ring into the store;
+// a board started later takes its place. A board the user picked is kept while it runs. A board
+// that ends keeps its last picture, as a storage scope keeps its last sweep, until a board started
+// after it appears. A reader that fell a whole ring behind says how many events it lost and starts
+// the picture again after the hole, rather than draw the held output across it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "live_folder.h"
+#include "trace_line.h"
+#include "trace_store.h"
+
+namespace scope {
+
+// The scope's event for a ring's, or nothing for a kind no trace has.
+std::optional<TraceEvent> FromRing(const live::RingEvent& event);
+
+class LiveBoards {
+ public:
+  explicit LiveBoards(std::filesystem::path folder);
+  ~LiveBoards();
+
+  struct Progress {
+    bool switched = false;  // another board is shown: the store was emptied first
+    std::size_t events = 0;
+    std::uint64_t lost = 0;
+  };
+
+  // Looks at what runs now, moves to another board as said above, and reads the shown board's
+  // new events into `store`.
+  Progress Poll(TraceStore& store);
+  // Shows `board` (one of Running()) from the next poll on, and keeps it while it runs.
+  void Pick(const live::BoardEntry& board);
+  // Shows the newest running board from the next poll on, whatever was picked.
+  void FollowNewest();
+
+  // As of the last poll: the boards running, newest first, and the one shown.
+  const std::vector<live::BoardEntry>& Running() const { return running_; }
+  const live::BoardEntry* Shown() const;
+  bool ShownEnded() const { return ended_; }
+  // Events the shown board published that the scope could not read in time.
+  std::uint64_t Lost() const { return lost_; }
+  std::uint64_t BadEvents() const { return badEvents_; }
+
+ private:
+  void Show(const live::BoardEntry& board, TraceStore& store);
+
+  std::filesystem::path folder_;
+  std::vector<live::BoardEntry> running_;
+  std::optional<live::BoardEntry> shown_;
+  // The shown board's ring, let go once the board has ended and its last events are read.
+  std::unique_ptr<live::Subscription> subscription_;
+  std::optional<live::BoardEntry> picked_;
+  bool pinned_ = false;
+  bool ended_ = false;
+  std::uint64_t lost_ = 0;
+  std::uint64_t badEvents_ = 0;
+};
+
+}  // namespace scope

@@ -1,0 +1,324 @@
+// The board folder and its files with real processes: a board is a child process that publishes,
+// and ends cleanly or is killed outright.
+#include "live_boards.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "live_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "live-folder-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A board in a child process, in a ring of 64 events: it publishes a start and `points` points,
+// then waits to be told to end; told with a closed pipe it ends cleanly, with SIGKILL it leaves its
+// file behind.
+class ChildBoard {
+ public:
+  ChildBoard(const fs::path& folder, int points) {
+    int toChild[2];
+    int fromChild[2];
+    EXPECT_EQ(::pipe(toChild), 0);
+    EXPECT_EQ(::pipe(fromChild), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(toChild[1]);
+      ::close(fromChild[0]);
+      std::string problem;
+      auto publication = live::Publication::Make(folder, 64, NowUs(), problem);
+      if (publication) {
+        publication->Writer().Publish({0, live::Event::Start, {2500, 25, 0}});
+      }
+      for (int n = 0; publication && n < points; ++n) {
+        publication->Writer().Publish({n * 2500, live::Event::Point, {1, 2, 3}});
+      }
+      const char ready = publication ? 'y' : 'n';
+      (void)!::write(fromChild[1], &ready, 1);
+      char ignored = 0;
+      (void)!::read(toChild[0], &ignored, 1);
+      publication.reset();
+      ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    toChild_ = toChild[1];
+    char ready = 'n';
+    EXPECT_EQ(::read(fromChild[0], &ready, 1), 1);
+    EXPECT_EQ(ready, 'y');
+    ::close(fromChild[0]);
+  }
+  ~ChildBoard() { End(); }
+  ChildBoard(const ChildBoard&) = delete;
+  ChildBoard& operator=(const ChildBoard&) = delete;
+
+  void End() {
+    if (toChild_ >= 0) {
+      ::close(toChild_);
+      toChild_ = -1;
+      Wait();
+    }
+  }
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    ::close(toChild_);
+    toChild_ = -1;
+    Wait();
+  }
+  pid_t Pid() const { return pid_; }
+
+  static std::int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+
+ private:
+  void Wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+};
+
+fs::path FileOf(const fs::path& folder, pid_t pid) {
+  return folder / ("board-" + std::to_string(pid) + ".ring");
+}
+
+TEST(LiveFolder, ABoardIsListedWhileItRunsAndLeavesNothingWhenItEnds) {
+  TemporaryFolder folder;
+  ChildBoard board(folder.Path(), 3);
+  const auto boards = live::RunningBoards(folder.Path());
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(boards[0].pid, board.Pid());
+  EXPECT_EQ(boards[0].path, FileOf(folder.Path(), board.Pid()));
+  EXPECT_FALSE(boards[0].program.empty());
+  EXPECT_NEAR(static_cast<double>(boards[0].startedUnixUs),
+              static_cast<double>(ChildBoard::NowUs()), 10e6);
+
+  board.End();
+  EXPECT_TRUE(fs::is_empty(folder.Path()));
+  EXPECT_TRUE(live::RunningBoards(folder.Path()).empty());
+}
+
+TEST(LiveFolder, AKilledBoardsFileIsRemovedByTheNextLookAndTheNextBoard) {
+  TemporaryFolder folder;
+  {
+    ChildBoard board(folder.Path(), 3);
+    board.Kill();
+    ASSERT_TRUE(fs::exists(FileOf(folder.Path(), board.Pid())));
+    EXPECT_TRUE(live::RunningBoards(folder.Path()).empty());
+    EXPECT_TRUE(fs::is_empty(folder.Path()));
+  }
+  ChildBoard killed(folder.Path(), 3);
+  const fs::path left = FileOf(folder.Path(), killed.Pid());
+  killed.Kill();
+  ASSERT_TRUE(fs::exists(left));
+  // A board starting cleans up before it publishes.
+  ChildBoard next(folder.Path(), 3);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(FileOf(folder.Path(), next.Pid())));
+}
+
+TEST(LiveFolder, FilesThatAreNoBoardsRingsAreLeftAlone) {
+  TemporaryFolder folder;
+  for (const char* name : {"board-12.txt", "board-x.ring", "notes", "board-.ring"}) {
+    std::ofstream(folder.Path() / name) << "x";
+  }
+  EXPECT_TRUE(live::RunningBoards(folder.Path()).empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 4);
+}
+
+TEST(LiveFolder, ASubscriptionReadsTheBoardAndTellsWhenItEnded) {
+  TemporaryFolder folder;
+  ChildBoard board(folder.Path(), 5);
+  const auto boards = live::RunningBoards(folder.Path());
+  ASSERT_EQ(boards.size(), 1u);
+  const auto subscription = live::Subscription::Open(boards[0]);
+  ASSERT_NE(subscription, nullptr);
+  EXPECT_FALSE(subscription->Ended());
+  EXPECT_EQ(subscription->Reader().ReadNew().events.size(), 1u + 5u);
+  board.Kill();
+  EXPECT_TRUE(subscription->Ended());
+}
+
+class Environment {
+ public:
+  Environment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~Environment() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(LiveFolder, TheFolderIsTheUsersRuntimeFolderOrAPrivateOneInTheTemporaryFolder) {
+  TemporaryFolder runtime;
+  TemporaryFolder temporary;
+  {
+    const Environment xdg("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    const live::Folder folder = live::BoardFolder(true);
+    EXPECT_EQ(folder.problem, "");
+    EXPECT_EQ(folder.path, runtime.Path() / "brellix-test");
+  }
+  const Environment xdg("XDG_RUNTIME_DIR", nullptr);
+  const Environment tmp("TMPDIR", temporary.Path().c_str());
+  const fs::path fallback = temporary.Path() / ("brellix-test-" + std::to_string(::geteuid()));
+  EXPECT_EQ(live::BoardFolder(false).path, fallback);
+  EXPECT_FALSE(fs::exists(fallback)) << "only looking makes nothing";
+
+  const live::Folder made = live::BoardFolder(true);
+  EXPECT_EQ(made.problem, "");
+  EXPECT_EQ(made.path, fallback);
+  struct stat status {};
+  ASSERT_EQ(::lstat(fallback.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+  // Opened to others, or a link: not used.
+  ::chmod(fallback.c_str(), 0755);
+  EXPECT_NE(live::BoardFolder(true).problem, "");
+  fs::remove(fallback);
+  fs::create_directory_symlink(runtime.Path(), fallback);
+  EXPECT_NE(live::BoardFolder(true).problem, "");
+}
+
+// The scope's choice among the boards, with real boards.
+TEST(LiveBoards, ShowsTheNewestKeepsAPickedOneAndHoldsAnEndedOneUntilANewerStarts) {
+  TemporaryFolder folder;
+  scope::TraceStore store;
+  scope::LiveBoards boards(folder.Path());
+  EXPECT_EQ(boards.Poll(store).switched, false);
+  EXPECT_EQ(boards.Shown(), nullptr);
+
+  ChildBoard first(folder.Path(), 4);
+  auto progress = boards.Poll(store);
+  ASSERT_NE(boards.Shown(), nullptr);
+  EXPECT_TRUE(progress.switched);
+  EXPECT_EQ(boards.Shown()->pid, first.Pid());
+  EXPECT_EQ(store.PointsPlayed(), 4u);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds{2});  // a later start on the wall clock
+  ChildBoard second(folder.Path(), 6);
+  progress = boards.Poll(store);
+  EXPECT_TRUE(progress.switched);
+  EXPECT_EQ(boards.Shown()->pid, second.Pid());
+  EXPECT_EQ(store.PointsPlayed(), 6u) << "the first board's output is not mixed in";
+  ASSERT_EQ(boards.Running().size(), 2u);
+  EXPECT_EQ(boards.Running()[1].pid, first.Pid());
+
+  // Picked, the older one stays shown while a newer one starts.
+  boards.Pick(boards.Running()[1]);
+  boards.Poll(store);
+  EXPECT_EQ(boards.Shown()->pid, first.Pid());
+  std::this_thread::sleep_for(std::chrono::milliseconds{2});
+  ChildBoard third(folder.Path(), 2);
+  EXPECT_FALSE(boards.Poll(store).switched);
+  EXPECT_EQ(boards.Shown()->pid, first.Pid());
+
+  // Ended: it moves on to a board started after it.
+  first.Kill();
+  boards.Poll(store);
+  EXPECT_EQ(boards.Shown()->pid, third.Pid());
+
+  // Following the newest again after a pick.
+  boards.Pick(boards.Running()[1]);
+  boards.Poll(store);
+  EXPECT_EQ(boards.Shown()->pid, second.Pid());
+  boards.FollowNewest();
+  boards.Poll(store);
+  EXPECT_EQ(boards.Shown()->pid, third.Pid());
+
+  // Ended with none newer: the last picture stays, said to have ended.
+  third.Kill();
+  second.End();
+  boards.Poll(store);
+  ASSERT_NE(boards.Shown(), nullptr);
+  EXPECT_EQ(boards.Shown()->pid, third.Pid());
+  EXPECT_TRUE(boards.ShownEnded());
+  EXPECT_EQ(store.PointsPlayed(), 2u);
+  EXPECT_TRUE(boards.Running().empty());
+}
+
+TEST(LiveBoards, ABoardWhoseStartTheRingNoLongerHoldsIsShownWithItsPeriod) {
+  TemporaryFolder folder;
+  ChildBoard board(folder.Path(), 200);
+  scope::TraceStore store;
+  scope::LiveBoards boards(folder.Path());
+  boards.Poll(store);
+  EXPECT_EQ(store.PeriodUs(), 2500u);
+  EXPECT_LT(store.PointsPlayed(), 64u);
+  EXPECT_EQ(store.BeginUs(), 0) << "the start at its own time";
+  EXPECT_EQ(store.EndUs(), 200 * 2500) << "the last point holds its slot";
+}
+
+TEST(LiveBoards, AScopeThatFellARingBehindSaysSoAndDrawsNothingAcrossTheHole) {
+  TemporaryFolder folder;
+  std::string problem;
+  const auto board = live::Publication::Make(folder.Path(), 16, ChildBoard::NowUs(), problem);
+  ASSERT_NE(board, nullptr) << problem;
+  scope::TraceStore store;
+  scope::LiveBoards boards(folder.Path());
+  std::int64_t tUs = 0;
+  const auto play = [&](int points) {
+    for (int n = 0; n < points; ++n, tUs += 2500) {
+      board->Writer().Publish({tUs, live::Event::Point, {1, 2, 3}});
+    }
+  };
+  play(10);
+  EXPECT_EQ(boards.Poll(store).events, 10u);
+  play(100);
+  const auto progress = boards.Poll(store);
+  EXPECT_EQ(progress.lost, 100u - 15u);
+  EXPECT_EQ(boards.Lost(), 100u - 15u);
+  EXPECT_EQ(store.PointsPlayed(), 15u) << "only what followed the hole";
+  EXPECT_EQ(store.BeginUs(), (110 - 15) * 2500);
+  play(3);
+  EXPECT_EQ(boards.Poll(store).lost, 0u);
+  EXPECT_EQ(store.PointsPlayed(), 18u);
+}
+
+}  // namespace
