@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: the real window on a private Xvfb display (no window manager), on the
-# simulated board, with Continuous running and a log line shown. The board is told to fail its
+# Takes docs/screenshot.png: the real window on a private Xvfb display, framed by a small window
+# manager so that its title shows, on the simulated board, with Continuous running and a log line
+# shown. The board is told to fail its
 # stop with code 5, so Alt+C on, Alt+C off ("Error 5 from Tervox_Stop.") and Alt+C on again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh icewm
 
 cmake --preset release >/dev/null
 cmake --build --preset release --parallel "$(nproc)" --target brellix-test
@@ -13,8 +14,9 @@ cmake --build --preset release --parallel "$(nproc)" --target brellix-test
 source scripts/xvfb.sh
 workdir=$(mktemp -d)
 program_pid=
+wm_pid=
 cleanup() {
-  for pid in $program_pid; do
+  for pid in $program_pid $wm_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -24,6 +26,10 @@ cleanup() {
 trap cleanup EXIT
 
 start_private_xvfb "$workdir" 640x480x24
+# Only the frame: no taskbar, and no settings from the user's home.
+echo "ShowTaskBar=0" >"$workdir/icewm-preferences"
+HOME=$workdir icewm -c "$workdir/icewm-preferences" >/dev/null 2>&1 &
+wm_pid=$!
 
 # No session bus for the program, as on a bench under Xvfb.
 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$workdir" SIMBOARD_FAIL_STOP=5 \
@@ -40,5 +46,6 @@ for _ in on off on; do
 done
 
 mkdir -p docs
-import -window "$window" -strip docs/screenshot.png
+# The window with its frame and title, which names the simulated board.
+import -frame -window "$window" -strip docs/screenshot.png
 echo "wrote docs/screenshot.png"

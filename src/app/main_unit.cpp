@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyle>
@@ -28,6 +30,8 @@ constexpr int kPanelHeight = 80;
 constexpr int kCheckLeft = 8;
 constexpr int kGoCheckRightGap = 8;
 constexpr int kStartStopCheckRightGap = 56;
+// The strip that says the simulated board stands in.
+constexpr int kSimulatedBoardStripHeight = 18;
 
 void Place(QWidget& widget, const char* name, const QRect& geometry) {
   widget.setObjectName(QLatin1String(name));
@@ -70,10 +74,11 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox)
               .inactiveEdit = inactiveEditControl_,
               .startStopLabel = startStopLabelControl_,
               .startStopTime = startStopTimeControl_}) {
-  // Where our simulated board answers in place of the vendor's libraries, the caption says so, so
-  // that a run that reaches no board never looks like one that does.
-  setWindowTitle(devices.SimulatedBoardStandsIn() ? QStringLiteral("Brellix Test (simulated board)")
-                                                  : QStringLiteral("Brellix Test"));
+  // Where our simulated board answers in place of the vendor's libraries, the caption says so, and
+  // so does a strip under the log, which a narrow title bar cannot cut short.
+  const bool simulated = devices.SimulatedBoardStandsIn();
+  setWindowTitle(simulated ? QStringLiteral("Brellix Test (simulated board)")
+                           : QStringLiteral("Brellix Test"));
   // Asked for by name; where the platform has no such font it substitutes its sans-serif.
   setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
@@ -96,12 +101,29 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox)
   Label2->setBuddy(InactiveEdit);
   Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-  Place(*LogMemo, "LogMemo", QRect(0, kPanelHeight, kClientWidth, kClientHeight - kPanelHeight));
+  Place(*LogMemo, "LogMemo",
+        QRect(0, kPanelHeight, kClientWidth,
+              kClientHeight - kPanelHeight - (simulated ? kSimulatedBoardStripHeight : 0)));
   LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Tab leaves the log for the next control rather than typing a tab into it.
   LogMemo->setTabChangesFocus(true);
+
+  if (simulated) {
+    SimulatedBoardLabel =
+        new QLabel(QStringLiteral("Simulated board: no real board is driven"), this);
+    Place(*SimulatedBoardLabel, "SimulatedBoardLabel",
+          QRect(0, kClientHeight - kSimulatedBoardStripHeight, kClientWidth,
+                kSimulatedBoardStripHeight));
+    SimulatedBoardLabel->setAlignment(Qt::AlignCenter);
+    // Black on amber, as a warning reads on a bench, whatever the desktop's colours.
+    QPalette palette = SimulatedBoardLabel->palette();
+    palette.setColor(QPalette::Window, QColor(0xff, 0xd5, 0x4f));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    SimulatedBoardLabel->setPalette(palette);
+    SimulatedBoardLabel->setAutoFillBackground(true);
+  }
 
   SetUpTimer(*GenTime, "GenTime", kGenInterval);
   SetUpTimer(*StartStopTime, "StartStopTime", kStartStopInterval);
@@ -152,7 +174,17 @@ QSize TForm1::MinimumClientSize() const {
       width, kCheckLeft + StartStopCheck->minimumSizeHint().width() + kStartStopCheckRightGap);
   // The log pane below the panel, with room for its frame and both scroll bars.
   const QSize logMemo = LogMemo->minimumSizeHint();
-  return {std::max(width, logMemo.width()), kPanelHeight + logMemo.height()};
+  width = std::max(width, logMemo.width());
+  int height = kPanelHeight + logMemo.height();
+  if (SimulatedBoardLabel != nullptr) {
+    width = std::max(width, SimulatedBoardLabel->minimumSizeHint().width());
+    height += kSimulatedBoardStripHeight;
+  }
+  return {width, height};
+}
+
+int TForm1::SimulatedBoardStripHeight() const {
+  return SimulatedBoardLabel != nullptr ? kSimulatedBoardStripHeight : 0;
 }
 
 void TForm1::PlaceComponents() {
@@ -161,7 +193,11 @@ void TForm1::PlaceComponents() {
   GoCheck->resize(std::max(0, clientWidth - kCheckLeft - kGoCheckRightGap), GoCheck->height());
   StartStopCheck->resize(std::max(0, clientWidth - kCheckLeft - kStartStopCheckRightGap),
                          StartStopCheck->height());
-  LogMemo->setGeometry(0, kPanelHeight, clientWidth, std::max(0, height() - kPanelHeight));
+  const int strip = SimulatedBoardStripHeight();
+  LogMemo->setGeometry(0, kPanelHeight, clientWidth, std::max(0, height() - kPanelHeight - strip));
+  if (SimulatedBoardLabel != nullptr) {
+    SimulatedBoardLabel->setGeometry(0, height() - strip, clientWidth, strip);
+  }
 }
 
 // Start-up needs nothing beyond what the constructor builds.

@@ -52,6 +52,8 @@ class TForm1 final : public QWidget {
 
   // The smallest client area at which every control is whole; the window keeps at least this.
   [[nodiscard]] QSize MinimumClientSize() const;
+  // The height of the strip under the log: 0 where the vendor's libraries are loaded.
+  [[nodiscard]] int SimulatedBoardStripHeight() const;
   void PlaceComponents();
   // Runs one handler; an exception that leaves it goes to the error box, never into Qt's loop.
   template <typename Handler>
@@ -71,6 +73,9 @@ class TForm1 final : public QWidget {
   QLabel* Label1;
   QLineEdit* InactiveEdit;
   QLabel* Label2;
+  // A strip under the log, there only while our simulated board stands in for the vendor's
+  // libraries: a run that reaches no board must never look like one that does.
+  QLabel* SimulatedBoardLabel = nullptr;
 
   // What the logic sees of them.
   QtSwitch goCheckControl_;

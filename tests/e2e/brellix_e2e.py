@@ -40,6 +40,8 @@ POLL_INTERVAL_S = 0.05
 # (here the tests' stand-in for them) the window says nothing of a board.
 WINDOW_CAPTION = "Brellix Test (simulated board)"
 VENDOR_CAPTION = "Brellix Test"
+# The height of the strip under the log pane that says the simulated board stands in.
+SIMULATED_BOARD_STRIP_PX = 18
 # Our libraries, which a copy of the program beside the stand-in must not find.
 BOARD_LIBRARIES_LINUX = ("libAIOUSB.so", "libTervox.so", "libsimboard.so")
 BOARD_LIBRARIES_WINDOWS = ("AIOUSB.dll", "Tervox.dll", "simboard.dll")
@@ -262,24 +264,37 @@ class Program:
         self.xdotool("windowfocus", "--sync", self.window)
         self.xdotool("key", keys)
 
-    def log_pane_pixels(self):
-        """'light' while the log pane shows no text, 'text' once dark text is drawn in it."""
+    def pixels(self):
+        """The window's picture: its width, its height, and its rows of RGB bytes."""
         image = subprocess.run([self.tools.import_, "-window", self.window, "-depth", "8", "ppm:-"],
                                env=self.env, check=True, capture_output=True,
                                timeout=WINDOW_TIMEOUT_S).stdout
         magic, width, height, maxval = image.split(maxsplit=4)[:4]
         expect(magic == b"P6" and maxval == b"255", "import gave no 8-bit PPM image")
         width, height = int(width), int(height)
-        pixels = image[len(image) - 3 * width * height:]  # the rows follow the header directly
-        # Inside the pane's frame, clear of its scroll bars: the pane starts 80 px down.
+        return width, height, image[len(image) - 3 * width * height:]  # rows follow the header
+
+    def log_pane_pixels(self):
+        """'light' while the log pane shows no text, 'text' once dark text is drawn in it."""
+        width, height, pixels = self.pixels()
+        # Inside the pane's frame, clear of its scroll bars: the pane starts 80 px down, and ends
+        # above the strip that says the simulated board stands in, where it does.
+        bottom = height - 24 - (SIMULATED_BOARD_STRIP_PX if self.caption == WINDOW_CAPTION else 0)
         darkest = 255
-        for y in range(84, height - 24):
+        for y in range(84, bottom):
             row = pixels[3 * width * y:3 * width * (y + 1)]
             for x in range(4, width - 24):
                 darkest = min(darkest, max(row[3 * x:3 * x + 3]))
         if darkest >= 224:
             return "light"
         return "text" if darkest < 128 else "unclear"
+
+    def shows_simulated_board_strip(self):
+        """Whether the window's bottom row, at its left end, is the amber of the strip that says
+        the simulated board stands in (the log pane's frame and scroll bar are grey there)."""
+        width, height, pixels = self.pixels()
+        red, green, blue = pixels[3 * width * (height - 2) + 6:3 * width * (height - 2) + 9]
+        return red > 200 and 150 < green < 240 and blue < 120
 
     def wait_for_log_line(self):
         wait_until(lambda: self.log_pane_pixels() == "text", "a line in the log pane",
@@ -402,6 +417,7 @@ def points_played(events):
 
 
 def continuous_plays_the_pulse_train(program):
+    expect(program.shows_simulated_board_strip(), "no strip says the simulated board stands in")
     program.press("alt+c")
     program.wait_for_trace(lambda events: points_played(events) >= ENOUGH_POINTS,
                            f"{ENOUGH_POINTS} points in the trace")
@@ -518,6 +534,7 @@ def session_end_stops_generation(program):
 def vendor_libraries_leave_the_caption_plain(program):
     """Beside the vendor's libraries (the stand-in pair) the window is captioned as ever, and
     Continuous drives them: their calls are recorded, and our board, absent, writes no trace."""
+    expect(not program.shows_simulated_board_strip(), "the window says a simulated board stands in")
     program.press("alt+c")
     wait_until(lambda: program.stand_in_calls().count("Tervox_QueueMulti") >= ENOUGH_POINTS,
                f"{ENOUGH_POINTS} queue calls taken by the stand-in", alive=program.check_alive)

@@ -126,16 +126,31 @@ TEST_F(MainUnitTest, WindowAndComponentSettingsAreThoseOfTheForm) {
   }
 }
 
-TEST_F(MainUnitTest, TheTitleSaysSoWhenTheSimulatedBoardStandsIn) {
+// The title says so, and a strip under the log that a narrow title bar cannot cut short; with the
+// vendor's libraries the window is exactly as it always was.
+TEST_F(MainUnitTest, TheWindowSaysSoWhenTheSimulatedBoardStandsIn) {
   struct Row {
     bool simulated;
     const char* title;
+    QRect logMemo;
   };
-  for (const Row& row : {Row{false, "Brellix Test"}, Row{true, "Brellix Test (simulated board)"}}) {
+  for (const Row& row : {Row{false, "Brellix Test", QRect(0, 80, 256, 176)},
+                         Row{true, "Brellix Test (simulated board)", QRect(0, 80, 256, 158)}}) {
     SCOPED_TRACE(row.title);
     devices.simulatedBoard = row.simulated;
     ShowNewForm();
     EXPECT_EQ(form->windowTitle(), row.title);
+    EXPECT_EQ(Find<QPlainTextEdit>("LogMemo").geometry(), row.logMemo);
+    const auto* strip = form->findChild<QLabel*>(QStringLiteral("SimulatedBoardLabel"));
+    ASSERT_EQ(strip != nullptr, row.simulated);
+    if (strip != nullptr) {
+      EXPECT_TRUE(strip->isVisible());
+      EXPECT_EQ(strip->text(), "Simulated board: no real board is driven");
+      EXPECT_EQ(strip->geometry(), QRect(0, 238, 256, 18));
+      form->resize(400, 300);
+      EXPECT_EQ(strip->geometry(), QRect(0, 282, 400, 18));
+      EXPECT_EQ(Find<QPlainTextEdit>("LogMemo").geometry(), QRect(0, 80, 400, 202));
+    }
   }
 }
 
@@ -157,31 +172,43 @@ TEST_F(MainUnitTest, BoxesAnchoredRightAndTheLogFollowTheWindowsSize) {
 // Whole: inside the window, and at least Qt's least usable size for it (its caption whole, a
 // log pane's frame and scroll bars), or the size the form gives it where that is smaller.
 TEST_F(MainUnitTest, ShrunkBelowItsMinimumEveryControlStaysWhole) {
-  const std::vector<const char*> names = {"Panel1",         "GoCheck",    "StartStopCheck",
-                                          "StartStopLabel", "ActiveEdit", "Label1",
-                                          "InactiveEdit",   "Label2",     "LogMemo"};
-  std::vector<QSize> leastSizes;
-  for (const char* name : names) {
-    const auto& control = Find<QWidget>(name);
-    leastSizes.push_back(control.size().boundedTo(control.minimumSizeHint().expandedTo({0, 0})));
-  }
-  const QSize minimum = form->minimumSize();
-  ASSERT_FALSE(minimum.isEmpty());
-  EXPECT_LE(minimum.width(), 256);
-  EXPECT_LT(minimum.height(), 256);
-  // Each size asked for is held at the minimum in each direction it falls short of.
-  for (const QSize& asked : {QSize(1, 1), QSize(100, 400), QSize(400, 60), minimum}) {
-    SCOPED_TRACE(testing::Message() << "asked " << asked.width() << "x" << asked.height());
-    form->resize(asked);
-    EXPECT_EQ(form->size(), asked.expandedTo(minimum));
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      SCOPED_TRACE(names[i]);
-      const auto& control = Find<QWidget>(names[i]);
-      const QRect placed(control.mapTo(form.get(), QPoint(0, 0)), control.size());
-      EXPECT_TRUE(form->rect().contains(placed))
-          << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
-      EXPECT_GE(control.width(), leastSizes[i].width());
-      EXPECT_GE(control.height(), leastSizes[i].height());
+  for (const bool simulated : {false, true}) {
+    SCOPED_TRACE(simulated ? "simulated board" : "vendor's libraries");
+    devices.simulatedBoard = simulated;
+    ShowNewForm();
+    std::vector<const char*> names = {"Panel1",         "GoCheck",    "StartStopCheck",
+                                      "StartStopLabel", "ActiveEdit", "Label1",
+                                      "InactiveEdit",   "Label2",     "LogMemo"};
+    if (simulated) {
+      names.push_back("SimulatedBoardLabel");
+    }
+    std::vector<QSize> leastSizes;
+    for (const char* name : names) {
+      const auto& control = Find<QWidget>(name);
+      leastSizes.push_back(control.size().boundedTo(control.minimumSizeHint().expandedTo({0, 0})));
+    }
+    const QSize minimum = form->minimumSize();
+    ASSERT_FALSE(minimum.isEmpty());
+    EXPECT_LE(minimum.width(), 256);
+    EXPECT_LT(minimum.height(), 256);
+    // Each size asked for is held at the minimum in each direction it falls short of.
+    for (const QSize& asked : {QSize(1, 1), QSize(100, 400), QSize(400, 60), minimum}) {
+      SCOPED_TRACE(testing::Message() << "asked " << asked.width() << "x" << asked.height());
+      form->resize(asked);
+      EXPECT_EQ(form->size(), asked.expandedTo(minimum));
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const auto& control = Find<QWidget>(names[i]);
+        const QRect placed(control.mapTo(form.get(), QPoint(0, 0)), control.size());
+        EXPECT_TRUE(form->rect().contains(placed))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        EXPECT_GE(control.width(), leastSizes[i].width());
+        EXPECT_GE(control.height(), leastSizes[i].height());
+      }
+      if (simulated) {
+        EXPECT_FALSE(Find<QWidget>("LogMemo").geometry().intersects(
+            Find<QWidget>("SimulatedBoardLabel").geometry()));
+      }
     }
   }
 }
