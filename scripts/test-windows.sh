@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the whole tool for 64-bit Windows (mingw-w64, the `windows` preset) against Qt built for
-# Windows from Debian's source (scripts/qt-mingw.sh, cached outside the checkout), and tests it
-# under wine, in a wine prefix of its own that is removed at the end: every unit test, the window's
-# tests on Qt's offscreen platform, the real brellix-test.exe end to end on private Xvfb displays,
-# and the zip to copy to Windows, unpacked into an empty folder and driven from there. Prints how
-# long each step took.
+# Builds the whole tool for 64-bit Windows (mingw-w64, the `windows-release` preset: optimised and
+# stripped, as shipped) against Qt built for Windows from Debian's source (scripts/qt-mingw.sh,
+# cached outside the checkout), and tests it under wine, in a wine prefix of its own that is removed
+# at the end: every unit test, the window's tests on Qt's offscreen platform, the real programs end
+# to end on private Xvfb displays, and the zip to copy to Windows, unpacked into an empty folder and
+# driven from there. All of it runs on the one release build, whose programs and DLLs are the very
+# files the zip holds. Prints how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,8 +18,10 @@ export BRELLIX_QT_MINGW
 qt_seconds=$SECONDS
 
 SECONDS=0
-cmake --preset windows >/dev/null
-cmake --build --preset windows --parallel "$jobs"
+# The release build: what ships, and what every test below runs on.
+preset=windows-release
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --parallel "$jobs"
 build_seconds=$SECONDS
 
 # No display: wine's console programs need none, and it must not try to open one. The end-to-end
@@ -54,25 +57,25 @@ SECONDS=0
 # Now and then (once in several hundred launches here) wine ends a program before it has run a
 # line of it, with no output, in 20 ms; such a test is run once more. The same tests run natively
 # in the dev and asan builds, which retry nothing.
-ctest --preset windows --parallel "$jobs" --label-exclude e2e --repeat until-pass:2
+ctest --preset "$preset" --parallel "$jobs" --label-exclude e2e --repeat until-pass:2
 # A program with a window needs wine's desktop on its own display, and wine sets the desktop up for
 # the display of the first program that needs it, which here was none: with the idle console and
 # the services ended, wine starts afresh for each end-to-end case, on that case's Xvfb.
 exec 3>&-
 wineserver -k
 wineserver -w
-ctest --preset windows --label-regex e2e
+ctest --preset "$preset" --label-regex e2e
 test_seconds=$SECONDS
 
 # The zip, unpacked into an empty folder in the prefix and started from there: its own folder is
 # the current one, and nothing of the build is on PATH, so it runs on what the zip holds.
 SECONDS=0
-cpack --preset windows >/dev/null
+cpack --preset "$preset" >/dev/null
 version=$(sed -n 's/^project(BrellixTest VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 package=brellix-test-$version-win64
 unpacked=$WINEPREFIX/drive_c/unpacked
 mkdir "$unpacked"
-(cd "$unpacked" && cmake -E tar xf "$OLDPWD/build/windows/package/$package.zip")
+(cd "$unpacked" && cmake -E tar xf "$OLDPWD/build/$preset/package/$package.zip")
 e2e_tools=(--xvfb "$(command -v Xvfb)" --xdotool "$(command -v xdotool)"
            --import "$(command -v import)" --wine "$(command -v wine)")
 (cd "$unpacked/$package" &&
