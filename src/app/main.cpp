@@ -1,18 +1,34 @@
-// Start-up: the application object on the display with its title, the main window Form1 on the
-// board's libraries, and the message loop until the window closes. Form1 lives on this stack, so
-// closing the window ends the loop and destroys it (stopping generation) before the libraries are
-// unloaded; a lost display ends the loop the same way, with status 1.
+// Start-up: on Windows the board's libraries first, then the application object on the display
+// with its title, the main window Form1 on the board's libraries, and the message loop until the
+// window closes. Form1 lives on this stack, so closing the window ends the loop and destroys it
+// (stopping generation) before the libraries are unloaded; a lost display ends the loop the same
+// way, with status 1.
 #include <QApplication>
 
 #include "device_library.h"
 #include "display_connection.h"
 #include "main_unit.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdio>
+
+#include "board_libraries.h"
+#else
 #include "close_on_signal.h"
 #endif
 
 int main(int argc, char* argv[]) {
+#ifdef _WIN32
+  // Before anything else loads a library: the board's from the folders chosen for them, or a box
+  // that says which one is missing (where Windows itself would refuse to start the program).
+  if (const std::wstring failure = BindBoardLibraries(); !failure.empty()) {
+    std::fwprintf(stderr, L"brellix-test: %ls\n", failure.c_str());
+    MessageBoxW(nullptr, failure.c_str(), L"Brellix Test", MB_OK | MB_ICONERROR);
+    return 1;
+  }
+#endif
   const auto application = OpenApplication(argc, argv);
   // The application's name, not its display name: Qt would append a display name to the caption.
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
