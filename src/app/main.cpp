@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
   // that says which one is missing (where Windows itself would refuse to start the program).
   if (const std::wstring failure = BindBoardLibraries(); !failure.empty()) {
     std::fwprintf(stderr, L"brellix-test: %ls\n", failure.c_str());
+    std::fflush(stderr);
     MessageBoxW(nullptr, failure.c_str(), L"Brellix Test", MB_OK | MB_ICONERROR);
     return 1;
   }
