@@ -76,7 +76,7 @@ program_pid=$!
 window=""
 for _ in $(seq 240); do
   alive || fail "the program ended before its window showed: $(cat "$work/program.out")"
-  window=$(xdotool search --onlyvisible --name '^Brellix Test$' 2>/dev/null |
+  window=$(xdotool search --onlyvisible --name '^Brellix Test \(simulated board\)$' 2>/dev/null |
     head -n1 || true)
   [ -n "$window" ] && break
   sleep 0.5

@@ -30,7 +30,7 @@ QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$workdir" SIMBOARD_TRACE="$trace" \
   build/release/bin/brellix-test &
 program_pid=$!
 
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Brellix Test$' | head -n 1)
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Brellix Test \(simulated board\)$' | head -n 1)
 xdotool windowfocus --sync "$window"
 xdotool key alt+c
 sleep 2

@@ -31,7 +31,7 @@ QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$workdir" SIMBOARD_FAIL_STOP=5 \
   build/release/bin/brellix-test &
 program_pid=$!
 
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Brellix Test$' | head -n 1)
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Brellix Test \(simulated board\)$' | head -n 1)
 xdotool windowfocus --sync "$window"
 # A mnemonic clicks its box about 100 ms after the key; each pause leaves it time to land.
 for _ in on off on; do

@@ -87,7 +87,8 @@ e2e() {
     --xdotool "$(command -v xdotool)" --import "$(command -v import)" "$2"
 }
 cases=$(python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import brellix_e2e
-print("\n".join(sorted(set(brellix_e2e.CASES) - brellix_e2e.WINDOWS_CASES)))' "$source_dir/tests/e2e")
+print("\n".join(sorted(set(brellix_e2e.CASES) - brellix_e2e.WINDOWS_CASES -
+                      brellix_e2e.STAND_IN_CASES)))' "$source_dir/tests/e2e")
 for case in $cases; do
   e2e /usr/bin/brellix-test "$case"
 done

@@ -19,6 +19,7 @@
 #include "last_os_error.h"
 #include "process_environment.h"
 #include "simulated_board.h"
+#include "simulated_board_sign.h"
 
 namespace {
 
@@ -172,6 +173,22 @@ TEST_F(SimboardLibrariesTest, BothLibrariesAnswerFromOneBoard) {
   EXPECT_EQ(queue(0, point, 3), kTervoxOk);
   EXPECT_EQ(stop(0), kTervoxOk);
   EXPECT_EQ(stop(0), simboard::kErrorNotRunning);
+}
+
+// Code of the test program itself, which exports no sign.
+void CodeOfTheProgram() {}
+
+TEST_F(SimboardLibrariesTest, EachLibraryBearsTheSignOfTheSimulatedBoard) {
+  const auto addressOf = [](auto* call) { return reinterpret_cast<const void*>(call); };
+  EXPECT_TRUE(aiousb.Has(kSimulatedBoardSign));
+  EXPECT_TRUE(tervox.Has(kSimulatedBoardSign));
+  EXPECT_TRUE(
+      ProvidedBySimulatedBoard(addressOf(aiousb.Call<ResolveDeviceIndex>("ResolveDeviceIndex"))));
+  EXPECT_TRUE(ProvidedBySimulatedBoard(addressOf(tervox.Call<Tervox_Start>("Tervox_Start"))));
+
+  EXPECT_FALSE(ProvidedBySimulatedBoard(addressOf(&CodeOfTheProgram)));
+  EXPECT_FALSE(ProvidedBySimulatedBoard(addressOf(&std::fopen)));
+  EXPECT_FALSE(ProvidedBySimulatedBoard(nullptr));
 }
 
 // A file of this build's own, so that builds running side by side never share one. A death test

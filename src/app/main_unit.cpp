@@ -69,7 +69,10 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox)
               .inactiveEdit = inactiveEditControl_,
               .startStopLabel = startStopLabelControl_,
               .startStopTime = startStopTimeControl_}) {
-  setWindowTitle(QStringLiteral("Brellix Test"));
+  // Where our simulated board answers in place of the vendor's libraries, the caption says so, so
+  // that a run that reaches no board never looks like one that does.
+  setWindowTitle(devices.SimulatedBoardStandsIn() ? QStringLiteral("Brellix Test (simulated board)")
+                                                  : QStringLiteral("Brellix Test"));
   // Asked for by name; where the platform has no such font it substitutes its sans-serif.
   setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 

@@ -30,6 +30,10 @@ class DeviceLibrary {
   // The calling thread's last operating-system error value (errno on POSIX, GetLastError on
   // Windows), read right after a failed call to tell the user why it failed.
   virtual std::uint32_t LastOsError() = 0;
+
+  // Whether our simulated board answers these calls in place of the vendor's libraries, as the
+  // libraries themselves say: only ours export the sign (simulated_board_sign.h).
+  virtual bool SimulatedBoardStandsIn() = 0;
 };
 
 // Forwards every call to the functions imported from the AIOUSB and Tervox libraries.
@@ -46,4 +50,5 @@ class ImportedDeviceLibrary final : public DeviceLibrary {
                                   std::uint32_t count) override;
   std::uint32_t Tervox_Stop(std::uint32_t deviceIndex) override;
   std::uint32_t LastOsError() override;
+  bool SimulatedBoardStandsIn() override;
 };

@@ -1,5 +1,6 @@
 #include "device_library.h"
 #include "last_os_error.h"
+#include "simulated_board_sign.h"
 
 // The global functions are qualified with :: so that each member forwards to the imported call of
 // the same name rather than to itself.
@@ -39,4 +40,11 @@ std::uint32_t ImportedDeviceLibrary::Tervox_Stop(std::uint32_t deviceIndex) {
 
 std::uint32_t ImportedDeviceLibrary::LastOsError() {
   return os_error::Last();
+}
+
+// Either library counts: a vendor's device library with our wave engine beside it still plays to
+// no board.
+bool ImportedDeviceLibrary::SimulatedBoardStandsIn() {
+  return ProvidedBySimulatedBoard(reinterpret_cast<const void*>(&::ResolveDeviceIndex)) ||
+         ProvidedBySimulatedBoard(reinterpret_cast<const void*>(&::Tervox_Start));
 }

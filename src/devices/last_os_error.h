@@ -1,5 +1,5 @@
-// The calling thread's last operating-system error value, read and set portably. This and the
-// library's export macros are the only platform-specific code of the project.
+// The calling thread's last operating-system error value, read and set portably. This, the look-up
+// of the simulated board's sign and the libraries' export macros are the seam's only platform code.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,13 @@
-// The simulated AIOUSB device library: its four calls, answered by the process's one board.
+// The simulated AIOUSB device library: its four calls, answered by the process's one board, and
+// the sign that tells the program a simulated board stands in.
 #include "device_calls.h"
 #include "process_board.h"
 
 extern "C" {
+
+AIOUSB_API const char* DEVICE_CALL Simboard_Describe(void) {
+  return "Brellix simulated board: AIOUSB device library";
+}
 
 std::uint32_t DEVICE_CALL AIOUSB_ReloadDeviceLinks(void) {
   return simboard::process_board::AIOUSB_ReloadDeviceLinks();

@@ -1,8 +1,13 @@
-// The simulated Tervox wave engine: its three calls, answered by the process's one board.
+// The simulated Tervox wave engine: its three calls, answered by the process's one board, and the
+// sign that tells the program a simulated board stands in.
 #include "device_calls.h"
 #include "process_board.h"
 
 extern "C" {
+
+TERVOX_API const char* DEVICE_CALL Simboard_Describe(void) {
+  return "Brellix simulated board: Tervox wave engine";
+}
 
 std::uint32_t DEVICE_CALL Tervox_Start(std::uint32_t deviceIndex, double pointPeriod,
                                        std::int32_t queueDepth) {

@@ -3,26 +3,29 @@
 
 Each case starts a private Xvfb display (no window manager), runs the program on it with the
 simulated board beside it, presses keys with xdotool and reads the board's trace (SIMBOARD_TRACE)
-as its oscilloscope. The program runs on a real clock, so every wait polls with a deadline.
+as its oscilloscope. The program runs on a real clock, so every wait polls with a deadline. One
+case runs a copy of the program beside the tests' stand-in for the vendor's libraries instead
+(--stand-in FOLDER), whose calls are appended to a file (BRELLIX_STANDIN_CALLS).
 
 With --wine, the program is the Windows build (brellix-test.exe) run under wine in the wine prefix
 of the environment, on Qt's windows platform; each case then ends by closing the window (Alt+F4)
 rather than by SIGTERM, as Windows has no such signal.
 
 usage: brellix_e2e.py --program PATH --xvfb PATH --xdotool PATH --import PATH [--xclip PATH]
-                     [--wine PATH [--end-session PATH]] CASE
+                     [--wine PATH [--end-session PATH]] [--stand-in FOLDER] CASE
 """
 
 import argparse
 import contextlib
 import os
 import select
+import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from typing import Optional
 
 # Bounds on each wait; the program and its display come up in well under a second unsanitised.
@@ -33,7 +36,17 @@ POLL_TIMEOUT_S = 10.0
 EXIT_TIMEOUT_S = 10.0
 POLL_INTERVAL_S = 0.05
 
-WINDOW_CAPTION = "Brellix Test"
+# The caption on our simulated board, which all but one case run on; beside the vendor's libraries
+# (here the tests' stand-in for them) the window says nothing of a board.
+WINDOW_CAPTION = "Brellix Test (simulated board)"
+VENDOR_CAPTION = "Brellix Test"
+# Our libraries, which a copy of the program beside the stand-in must not find.
+BOARD_LIBRARIES_LINUX = ("libAIOUSB.so", "libTervox.so", "libsimboard.so")
+BOARD_LIBRARIES_WINDOWS = ("AIOUSB.dll", "Tervox.dll", "simboard.dll")
+# The calls that switching Continuous on and off makes, as the stand-in records them.
+START_CALLS = ["AIOUSB_ReloadDeviceLinks", "ResolveDeviceIndex", "DACMultiDirect",
+               "DACSetBoardRange", "Tervox_Start"]
+STOP_CALLS = ["Tervox_Stop", "DACMultiDirect"]
 # The application's title, which captions its error box.
 APPLICATION_TITLE = "Brellix"
 SCREEN_SIZE = (640, 480)
@@ -152,6 +165,11 @@ def private_display(xvfb, workdir, screen="%dx%dx24" % SCREEN_SIZE, options=()):
         log.close()
 
 
+def exact_name(caption):
+    """An extended regular expression, as xdotool takes, that matches `caption` alone."""
+    return "^" + "".join("\\" + c if c in "\\.^$|?*+()[]{}" else c for c in caption) + "$"
+
+
 def find_window(xdotool, caption, timeout_s):
     """The first visible window captioned `caption`, searched with `xdotool(*arguments,
     timeout_s=...)`, which returns what xdotool prints. xdotool's search ends with status 1 on a
@@ -160,7 +178,7 @@ def find_window(xdotool, caption, timeout_s):
     deadline = time.monotonic() + timeout_s
     while True:
         try:
-            found = xdotool("search", "--sync", "--onlyvisible", "--name", f"^{caption}$",
+            found = xdotool("search", "--sync", "--onlyvisible", "--name", exact_name(caption),
                             timeout_s=max(POLL_INTERVAL_S, deadline - time.monotonic()))
             return found.split()[0]
         except subprocess.TimeoutExpired:
@@ -175,16 +193,18 @@ def find_window(xdotool, caption, timeout_s):
 class Program:
     """The brellix-test process on the private display, with its trace and its window."""
 
-    def __init__(self, tools, display, workdir, settings):
+    def __init__(self, tools, display, workdir, settings, caption=WINDOW_CAPTION):
         self.tools = tools
+        self.caption = caption
         self.trace_path = os.path.join(workdir, "board.trace")
+        self.calls_path = os.path.join(workdir, "stand-in.calls")
         self.output_path = os.path.join(workdir, "program.out")
         env = {name: value for name, value in os.environ.items()
                if not name.startswith("SIMBOARD_")}
         env.update(settings)
         # The test presets pick Qt's offscreen platform; this program must reach the X server.
         env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=workdir,
-                   SIMBOARD_TRACE=self.trace_path)
+                   SIMBOARD_TRACE=self.trace_path, BRELLIX_STANDIN_CALLS=self.calls_path)
         command = [tools.program]
         if tools.wine:
             # Qt's own windows platform, which wine puts on the display; a path on wine's Z: drive,
@@ -192,6 +212,7 @@ class Program:
             del env["QT_QPA_PLATFORM"]
             env.setdefault("WINEDEBUG", "-all")
             env["SIMBOARD_TRACE"] = "Z:" + self.trace_path.replace("/", "\\")
+            env["BRELLIX_STANDIN_CALLS"] = "Z:" + self.calls_path.replace("/", "\\")
             command = [tools.wine, tools.program]
         # No session bus, as on a bench under Xvfb: the program stays off the desktop's bus, and
         # libdbus does not try to launch one for the private display.
@@ -231,7 +252,7 @@ class Program:
                               capture_output=True, text=True, timeout=timeout_s).stdout
 
     def wait_for_window(self):
-        self.window = find_window(self.xdotool, WINDOW_CAPTION, self.window_timeout_s)
+        self.window = find_window(self.xdotool, self.caption, self.window_timeout_s)
         # Drawn and idle: the log pane painted, and empty as every run starts.
         wait_until(lambda: self.log_pane_pixels() == "light", "the window to be painted",
                    alive=self.check_alive)
@@ -288,6 +309,14 @@ class Program:
 
     def trace(self):
         return read_trace(self.trace_path)
+
+    def stand_in_calls(self):
+        """The names of the calls the stand-in libraries took so far, in order."""
+        try:
+            with open(self.calls_path, encoding="ascii") as calls:
+                return calls.read().split()
+        except FileNotFoundError:
+            return []
 
     def click(self, x, y):
         """A mouse click at x, y in the window; the program takes it before any later key."""
@@ -486,6 +515,45 @@ def session_end_stops_generation(program):
     expect_stopped_at_zero(events[stop:])
 
 
+def vendor_libraries_leave_the_caption_plain(program):
+    """Beside the vendor's libraries (the stand-in pair) the window is captioned as ever, and
+    Continuous drives them: their calls are recorded, and our board, absent, writes no trace."""
+    program.press("alt+c")
+    wait_until(lambda: program.stand_in_calls().count("Tervox_QueueMulti") >= ENOUGH_POINTS,
+               f"{ENOUGH_POINTS} queue calls taken by the stand-in", alive=program.check_alive)
+    code = program.end()
+    expect(code == 0, f"the program ended with code {code}")
+    calls = program.stand_in_calls()
+    expect(calls[:len(START_CALLS)] == START_CALLS,
+           f"expected {START_CALLS} first, got {calls[:len(START_CALLS)]}")
+    expect(calls[-len(STOP_CALLS):] == STOP_CALLS,
+           f"expected {STOP_CALLS} last, got {calls[-len(STOP_CALLS):]}")
+    middle = set(calls[len(START_CALLS):-len(STOP_CALLS)])
+    expect(middle == {"Tervox_QueueMulti"}, f"between start and stop came {sorted(middle)}")
+    expect(not os.path.exists(program.trace_path), "our simulated board wrote a trace")
+
+
+def copy_beside_stand_in(tools, stand_in, folder):
+    """The program copied into `folder` with the stand-in libraries beside it, where it finds them
+    as it would the vendor's. The Windows program takes the DLLs and plugin folders of its own
+    folder along, our board's libraries left out."""
+    os.makedirs(folder)
+    program_folder = os.path.dirname(os.path.abspath(tools.program))
+    ours = BOARD_LIBRARIES_WINDOWS if tools.wine else BOARD_LIBRARIES_LINUX
+    if tools.wine:
+        for entry in os.scandir(program_folder):
+            if entry.is_dir():
+                shutil.copytree(entry.path, os.path.join(folder, entry.name))
+            elif entry.name.lower().endswith(".dll") and entry.name not in ours:
+                shutil.copy2(entry.path, folder)
+    for entry in os.scandir(stand_in):
+        expect(entry.name in ours[:2], f"{entry.name} is not a library of the stand-in pair")
+        shutil.copy2(entry.path, folder)
+    copy = os.path.join(folder, os.path.basename(tools.program))
+    shutil.copy2(tools.program, copy)
+    return copy
+
+
 # Each case: the simulated board's settings, and the steps run once the window is up.
 CASES = {
     "continuous_plays_the_pulse_train": ({}, continuous_plays_the_pulse_train),
@@ -495,9 +563,12 @@ CASES = {
         queue_failure_stops_generation),
     "error_box_shows_the_text_as_typed": ({}, error_box_shows_the_text_as_typed),
     "session_end_stops_generation": ({}, session_end_stops_generation),
+    "vendor_libraries_leave_the_caption_plain": ({}, vendor_libraries_leave_the_caption_plain),
 }
 # Cases of Windows alone, run under wine.
 WINDOWS_CASES = {"session_end_stops_generation"}
+# Cases of a copy of the program beside the stand-in pair (--stand-in).
+STAND_IN_CASES = {"vendor_libraries_leave_the_caption_plain"}
 
 
 @dataclass(frozen=True)
@@ -524,6 +595,7 @@ def main(cases=None):
     parser.add_argument("--xclip", default="xclip")
     parser.add_argument("--wine", help="run the Windows program under this wine")
     parser.add_argument("--end-session", help="the Windows helper that ends the session")
+    parser.add_argument("--stand-in", help="the folder of the stand-in vendor libraries")
     parser.add_argument("case", choices=sorted(cases))
     arguments = parser.parse_args()
     if arguments.case in WINDOWS_CASES and not (arguments.wine and arguments.end_session):
@@ -535,9 +607,17 @@ def main(cases=None):
 
     with tempfile.TemporaryDirectory(prefix="brellix-e2e-") as workdir:
         program = None
+        caption = WINDOW_CAPTION
         try:
+            if arguments.case in STAND_IN_CASES:
+                # Without --stand-in, the program as it is finds a stand-in pair where a vendor's
+                # setup puts its libraries (an installed program, a pair in the system folder).
+                if arguments.stand_in:
+                    tools = replace(tools, program=copy_beside_stand_in(
+                        tools, arguments.stand_in, os.path.join(workdir, "vendor")))
+                caption = VENDOR_CAPTION
             with private_display(tools.xvfb, workdir) as display:
-                program = Program(tools, display, workdir, settings)
+                program = Program(tools, display, workdir, settings, caption)
                 try:
                     program.wait_for_window()
                     steps(program)

@@ -55,6 +55,7 @@ class FaultInjectingDeviceLibrary final : public DeviceLibrary {
   std::uint32_t Tervox_Stop(std::uint32_t deviceIndex) override;
   // The injected reason right after a failed look-up; otherwise the inner library's answer.
   std::uint32_t LastOsError() override;
+  bool SimulatedBoardStandsIn() override { return inner_.SimulatedBoardStandsIn(); }
 
   [[nodiscard]] const std::vector<Fault>& Faults() const { return faults_; }
 

@@ -21,6 +21,7 @@ class ScriptedDeviceLibrary final : public DeviceLibrary {
   // Answers of successive Tervox_QueueMulti calls; once used up, every call answers queueDefault.
   std::deque<std::uint32_t> queueResults;
   std::uint32_t queueDefault = kTervoxQueueFull;
+  bool simulatedBoard = false;
 
   // What happened, one line per call, e.g. "DACMultiDirect(0, [0:0 1:0 2:0], 3)".
   std::vector<std::string> calls;
@@ -38,6 +39,7 @@ class ScriptedDeviceLibrary final : public DeviceLibrary {
                                   std::uint32_t count) override;
   std::uint32_t Tervox_Stop(std::uint32_t deviceIndex) override;
   std::uint32_t LastOsError() override;
+  bool SimulatedBoardStandsIn() override { return simulatedBoard; }
 
   // The calls that were not Tervox_QueueMulti, which a long top-up would otherwise drown.
   [[nodiscard]] std::vector<std::string> CallsBesidesQueue() const;

@@ -35,6 +35,7 @@ class SimulatedDeviceLibrary final : public DeviceLibrary {
     return board_.Tervox_Stop(deviceIndex);
   }
   std::uint32_t LastOsError() override { return os_error::Last(); }
+  bool SimulatedBoardStandsIn() override { return true; }
 
  private:
   simboard::SimulatedBoard& board_;

@@ -126,6 +126,19 @@ TEST_F(MainUnitTest, WindowAndComponentSettingsAreThoseOfTheForm) {
   }
 }
 
+TEST_F(MainUnitTest, TheTitleSaysSoWhenTheSimulatedBoardStandsIn) {
+  struct Row {
+    bool simulated;
+    const char* title;
+  };
+  for (const Row& row : {Row{false, "Brellix Test"}, Row{true, "Brellix Test (simulated board)"}}) {
+    SCOPED_TRACE(row.title);
+    devices.simulatedBoard = row.simulated;
+    ShowNewForm();
+    EXPECT_EQ(form->windowTitle(), row.title);
+  }
+}
+
 TEST_F(MainUnitTest, BoxesAnchoredRightAndTheLogFollowTheWindowsSize) {
   form->resize(400, 300);
   EXPECT_EQ(Find<QFrame>("Panel1").geometry(), QRect(0, 0, 400, 80));
