@@ -12,18 +12,38 @@
 #include "board_libraries.h"
 #include "board_library_search.h"
 
+#if defined(__MINGW32__)
+// The delay-load descriptors of the import libraries that dlltool made (src/devices/CMakeLists.txt
+// names the files, and so these symbols). GNU ld leaves the image's delay-import directory empty,
+// where __HrLoadAllImportsForDll would look them up by the library's name.
+extern "C" const ImgDelayDescr __DELAY_IMPORT_DESCRIPTOR_AIOUSB_delay_a;
+extern "C" const ImgDelayDescr __DELAY_IMPORT_DESCRIPTOR_Tervox_delay_a;
+// The helper that every delay-loaded call goes through the first time (the C runtime's).
+extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC* call);
+#endif
+
 namespace {
 
 struct BoardLibrary {
   const char* name;
   const wchar_t* wideName;
   const wchar_t* role;
+#if defined(__MINGW32__)
+  const ImgDelayDescr* descriptor;
+#endif
   HMODULE module = nullptr;
 };
 
 std::array<BoardLibrary, 2> boardLibraries = {{
+#if defined(__MINGW32__)
+    {"AIOUSB.dll", L"AIOUSB.dll", L"the board's device library",
+     &__DELAY_IMPORT_DESCRIPTOR_AIOUSB_delay_a},
+    {"Tervox.dll", L"Tervox.dll", L"the board's wave engine",
+     &__DELAY_IMPORT_DESCRIPTOR_Tervox_delay_a},
+#else
     {"AIOUSB.dll", L"AIOUSB.dll", L"the board's device library"},
     {"Tervox.dll", L"Tervox.dll", L"the board's wave engine"},
+#endif
 }};
 
 // The first call that a bound library turned out to lack.
@@ -126,6 +146,19 @@ FARPROC WINAPI OnFailure(unsigned notification, PDelayLoadInfo info) {
   return reinterpret_cast<FARPROC>(&MissingCallCalled);
 }
 
+// Binds every call the program imports from the library, each through the delay-load helper.
+void BindAllCalls(const BoardLibrary& library) {
+#if defined(__MINGW32__)
+  const auto* image = reinterpret_cast<const char*>(GetModuleHandleW(nullptr));
+  auto* calls = reinterpret_cast<FARPROC*>(const_cast<char*>(image + library.descriptor->rvaIAT));
+  for (; *calls != nullptr; ++calls) {
+    __delayLoadHelper2(library.descriptor, calls);
+  }
+#else
+  __HrLoadAllImportsForDll(library.name);
+#endif
+}
+
 }  // namespace
 
 std::wstring BindBoardLibraries() {
@@ -146,7 +179,7 @@ std::wstring BindBoardLibraries() {
       return failure;
     }
     missingCall.clear();
-    __HrLoadAllImportsForDll(library.name);
+    BindAllCalls(library);
     if (!missingCall.empty()) {
       return ModuleFile(library.module) + L" lacks the call " + missingCall +
              L", which Brellix Test needs.";
