@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh mingw-w64 wine fonts-wine
+bash scripts/setup.sh mingw-w64 wine fonts-wine msitools wixl
 
 jobs=$(nproc)
 SECONDS=0
@@ -83,5 +83,94 @@ e2e_tools=(--xvfb "$(command -v Xvfb)" --xdotool "$(command -v xdotool)"
     continuous_plays_the_pulse_train)
 zip_seconds=$SECONDS
 
+# The installer, as an administrator and a user meet it: built from the same release build,
+# installed silently over the previous version (the same files under a lower version number),
+# started from its Start menu entry's target in an unrelated folder, uninstalled without a trace;
+# then installed where a vendor's pair (the stand-in) is in the system folder, where it leaves the
+# simulated board out until it is added. Screenshots of both installed windows are left in
+# build/<preset>/package.
+SECONDS=0
+msi=$(bash scripts/msi.sh "build/$preset")
+previous_msi=$(bash scripts/msi.sh "build/$preset" 0.9.0 "$WINEPREFIX/previous.msi")
+installed="$WINEPREFIX/drive_c/Program Files/Brellix Test"
+simulated_board=(AIOUSB.dll Tervox.dll simboard.dll)
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+fail() {
+  echo "installer: $*" >&2
+  exit 1
+}
+# Silent, and done with wine's services ended, so that a program started next brings them up on
+# its own display.
+msiexec() {
+  wine msiexec "$@" /qn || fail "msiexec $* ended with status $?"
+  wineserver -k
+  wineserver -w
+}
+# The Apps & features entries named Brellix Test, one line each: "DisplayName DisplayVersion".
+apps_entries() {
+  wine reg query "$uninstall_key" /s 2>/dev/null | tr -d '\r' |
+    awk '/^HKEY/ { name = ""; version = "" }
+         $1 == "DisplayName" { $1 = $2 = ""; name = substr($0, 3) }
+         $1 == "DisplayVersion" { version = $3 }
+         name == "Brellix Test" && version != "" { print name " " version; name = "" }'
+}
+expect_simulated_board() {
+  for library in "${simulated_board[@]}"; do
+    if [ "$1" = present ] && [ ! -f "$installed/$library" ]; then
+      fail "$library is not installed"
+    elif [ "$1" = absent ] && [ -e "$installed/$library" ]; then
+      fail "$library is installed"
+    fi
+  done
+}
+expect_no_trace_left() {
+  local files registry
+  files=$(find "$WINEPREFIX/drive_c" -iname '*brellix*')
+  [ -z "$files" ] || fail "files left after the uninstall:"$'\n'"$files"
+  [ -z "$(apps_entries)" ] || fail "Apps & features still lists: $(apps_entries)"
+  # Every key and value of the prefix's registry, as wine keeps it in its files.
+  registry=$(grep -il -e brellix -e 5f714cc2 -e 2CC417F5 "$WINEPREFIX"/*.reg || true)
+  [ -z "$registry" ] || fail "registry entries left in $registry:"$'\n'"$(grep -i -e brellix \
+    -e 5f714cc2 -e 2CC417F5 "$WINEPREFIX"/*.reg)"
+}
+unrelated=$(mktemp -d)
+
+msiexec /i "$previous_msi"
+[ "$(apps_entries)" = "Brellix Test 0.9.0" ] || fail "after installing 0.9.0: $(apps_entries)"
+msiexec /i "$msi"
+[ "$(apps_entries)" = "Brellix Test $version" ] || fail "after the upgrade: $(apps_entries)"
+expect_simulated_board present
+shortcut=$(find "$WINEPREFIX/drive_c" -name 'Brellix Test.lnk')
+[ "$(printf '%s\n' "$shortcut" | wc -l)" = 1 ] || fail "Start menu entries: $shortcut"
+find "$WINEPREFIX/drive_c" -name 'Brellix Scope.lnk' | grep -q . || fail "no Brellix Scope entry"
+target=$(strings "$shortcut" | grep -m1 -i '^[a-z]:\\.*\.exe$')
+[ "$target" = 'C:\Program Files\Brellix Test\brellix-test.exe' ] ||
+  fail "the Start menu entry starts $target"
+(cd "$unrelated" &&
+  python3 "$OLDPWD/tests/e2e/brellix_e2e.py" --program "$(winepath -u "$target")" \
+    "${e2e_tools[@]}" --screenshot "$OLDPWD/build/$preset/package/installed.png" \
+    continuous_plays_the_pulse_train)
+msiexec /x "$msi"
+expect_no_trace_left
+
+system32=$WINEPREFIX/drive_c/windows/system32
+cp "build/$preset/stand-in-vendor/AIOUSB.dll" "build/$preset/stand-in-vendor/Tervox.dll" "$system32"
+msiexec /i "$msi"
+expect_simulated_board absent
+(cd "$unrelated" &&
+  python3 "$OLDPWD/tests/e2e/brellix_e2e.py" --program "$installed/brellix-test.exe" \
+    "${e2e_tools[@]}" --screenshot "$OLDPWD/build/$preset/package/installed-vendor.png" \
+    vendor_libraries_leave_the_caption_plain)
+# Added and removed again later, as from Apps & features.
+msiexec /i "$msi" ADDLOCAL=SimulatedBoard
+expect_simulated_board present
+msiexec /i "$msi" REMOVE=SimulatedBoard
+expect_simulated_board absent
+msiexec /x "$msi"
+expect_no_trace_left
+rm "$system32/AIOUSB.dll" "$system32/Tervox.dll"
+rm -rf "$unrelated"
+installer_seconds=$SECONDS
+
 echo "windows: Qt ${qt_seconds} s, build ${build_seconds} s, wine prefix ${prefix_seconds} s," \
-     "tests ${test_seconds} s, zip ${zip_seconds} s"
+     "tests ${test_seconds} s, zip ${zip_seconds} s, installer ${installer_seconds} s"

@@ -12,7 +12,8 @@ of the environment, on Qt's windows platform; each case then ends by closing the
 rather than by SIGTERM, as Windows has no such signal.
 
 usage: brellix_e2e.py --program PATH --xvfb PATH --xdotool PATH --import PATH [--xclip PATH]
-                     [--wine PATH [--end-session PATH]] [--stand-in FOLDER] CASE
+                     [--wine PATH [--end-session PATH]] [--stand-in FOLDER] [--screenshot PNG]
+                     CASE
 """
 
 import argparse
@@ -291,8 +292,12 @@ class Program:
 
     def end(self):
         """Ends the program and returns its exit code: SIGTERM, as a bench script ends the tool on
-        Linux; under wine, Alt+F4, which closes the window."""
+        Linux; under wine, Alt+F4, which closes the window. With --screenshot, the screen is taken
+        first, to be looked at."""
         self.check_alive()
+        if self.tools.screenshot:
+            subprocess.run([self.tools.import_, "-window", "root", self.tools.screenshot],
+                           env=self.env, check=True, timeout=WINDOW_TIMEOUT_S)
         if self.tools.wine:
             self.press("alt+F4")
             how = "Alt+F4"
@@ -578,10 +583,11 @@ class Tools:
     xdotool: str
     import_: str
     # Each only where a case needs it: the clipboard's reader, and the Windows program's wine and
-    # session-ending helper.
+    # session-ending helper; and where to leave a picture of the screen before the program ends.
     xclip: Optional[str] = None
     wine: Optional[str] = None
     end_session: Optional[str] = None
+    screenshot: Optional[str] = None
 
 
 def main(cases=None):
@@ -596,13 +602,15 @@ def main(cases=None):
     parser.add_argument("--wine", help="run the Windows program under this wine")
     parser.add_argument("--end-session", help="the Windows helper that ends the session")
     parser.add_argument("--stand-in", help="the folder of the stand-in vendor libraries")
+    parser.add_argument("--screenshot", help="a picture of the screen before the program ends")
     parser.add_argument("case", choices=sorted(cases))
     arguments = parser.parse_args()
     if arguments.case in WINDOWS_CASES and not (arguments.wine and arguments.end_session):
         parser.error(f"{arguments.case} is a case of the Windows program: give --wine and "
                      "--end-session")
     tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_,
-                  arguments.xclip, arguments.wine, arguments.end_session)
+                  arguments.xclip, arguments.wine, arguments.end_session,
+                  os.path.abspath(arguments.screenshot) if arguments.screenshot else None)
     settings, steps = cases[arguments.case]
 
     with tempfile.TemporaryDirectory(prefix="brellix-e2e-") as workdir:
