@@ -7,6 +7,7 @@
 #include "device_library.h"
 #include "display_connection.h"
 #include "main_unit.h"
+#include "program_icon.h"
 
 #ifndef _WIN32
 #include "close_on_signal.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
   const auto application = OpenApplication(argc, argv);
   // The application's name, not its display name: Qt would append a display name to the caption.
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  QApplication::setWindowIcon(ProgramIcon());
   const LostDisplayWatch lostDisplayWatch;
 
   ImportedDeviceLibrary devices;
