@@ -81,6 +81,18 @@ e2e_tools=(--xvfb "$(command -v Xvfb)" --xdotool "$(command -v xdotool)"
 (cd "$unpacked/$package" &&
   python3 "$OLDPWD/tests/e2e/brellix_e2e.py" --program "$PWD/brellix-test.exe" "${e2e_tools[@]}" \
     continuous_plays_the_pulse_train)
+# Release zip: both programs and README.txt in it, and every other file in it the very one the
+# tests above ran on in the build's folder (nothing rebuilt or stripped on the way); brellix-scope
+# from the zip follows brellix-test's run and draws its snapshot.
+(cd "$unpacked/$package" &&
+  for file in brellix-test.exe brellix-scope.exe README.txt; do
+    [ -f "$file" ] || { echo "the zip holds no $file" >&2; exit 1; }
+  done &&
+  find . -type f ! -name README.txt | while read -r file; do
+    cmp -- "$file" "$OLDPWD/build/$preset/bin/$file" || exit 1
+  done &&
+  python3 "$OLDPWD/tests/e2e/scope_e2e.py" --program "$PWD/brellix-test.exe" \
+    --scope "$PWD/brellix-scope.exe" --xprop "$(command -v xprop)" "${e2e_tools[@]}")
 zip_seconds=$SECONDS
 
 # The installer, as an administrator and a user meet it: built from the same release build,

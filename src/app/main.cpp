@@ -8,6 +8,7 @@
 #include "device_library.h"
 #include "display_connection.h"
 #include "main_unit.h"
+#include "program_icon.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,6 +34,7 @@ int main(int argc, char* argv[]) {
   const auto application = OpenApplication(argc, argv);
   // The application's name, not its display name: Qt would append a display name to the caption.
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  QApplication::setWindowIcon(ProgramIcon());
   const LostDisplayWatch lostDisplayWatch;
 
   ImportedDeviceLibrary devices;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "program_icon.h"
 #include "scope_window.h"
 #include "snapshot.h"
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brellix Scope"));
+  QApplication::setWindowIcon(ProgramIcon());
   scope::ScopeWindow window;
   window.show();
   if (!positional.isEmpty()) {

@@ -65,6 +65,8 @@ NO_DEVICE_ERROR_LINUX = 19  # ENODEV
 NO_DEVICE_ERROR_WINDOWS = 1167  # ERROR_DEVICE_NOT_CONNECTED
 # A point in the window within the log pane, which starts 80 px down.
 LOG_PANE_INSIDE = (100, 150)
+# The screen's fill in packaging/brellix-test.svg, opaque, as ARGB.
+ICON_FILL = 0xFF0D1B24
 
 BASELINE = 32768
 # Pulse heights by step mod 16 (odd steps); every even step is the mid-scale baseline.
@@ -169,6 +171,32 @@ def private_display(xvfb, workdir, screen="%dx%dx24" % SCREEN_SIZE, options=()):
 def exact_name(caption):
     """An extended regular expression, as xdotool takes, that matches `caption` alone."""
     return "^" + "".join("\\" + c if c in "\\.^$|?*+()[]{}" else c for c in caption) + "$"
+
+
+def expect_window_icon(program, window, fill):
+    """The window's icon, as the X window manager reads it (_NET_WM_ICON: width, height and the
+    ARGB pixels of each size in turn), is the program's own: `fill`, the colour of the icon's
+    screen, fills at least one pixel in 16 of each size (9 % of the smallest, more of the rest),
+    as it fills no pixel of a default icon."""
+    # All of it: xprop reads 250000 bytes of a property unless told more.
+    printed = subprocess.run([program.tools.xprop, "-id", window, "-len", str(1 << 22), "-notype",
+                              "-f", "_NET_WM_ICON", "32c", "=$0+", "_NET_WM_ICON"],
+                             env=program.env, check=True, capture_output=True, text=True,
+                             timeout=WINDOW_TIMEOUT_S).stdout
+    expect("=" in printed, f"the window has no icon: {printed.strip()}")
+    values = [int(value) for value in printed.split("=", 1)[1].split(",")]
+    sizes = []
+    while len(values) >= 2:
+        width, height = values[:2]
+        pixels = values[2:2 + width * height]
+        expect(width > 0 and len(pixels) == width * height, "a malformed _NET_WM_ICON")
+        filled = sum(pixel == fill for pixel in pixels)
+        expect(16 * filled >= len(pixels),
+               f"the window's {width}x{height} icon is not the program's: {filled} of "
+               f"{len(pixels)} pixels are {fill:#010x}")
+        sizes.append(width)
+        values = values[2 + width * height:]
+    expect(sizes, "the window's icon holds no picture")
 
 
 def find_window(xdotool, caption, timeout_s):
@@ -588,6 +616,8 @@ class Tools:
     wine: Optional[str] = None
     end_session: Optional[str] = None
     screenshot: Optional[str] = None
+    # The reader of X window properties, where a case reads one.
+    xprop: Optional[str] = None
 
 
 def main(cases=None):
