@@ -102,6 +102,8 @@ zip_seconds=$SECONDS
 # simulated board out until it is added. Screenshots of both installed windows are left in
 # build/<preset>/package.
 SECONDS=0
+# The zip's folder goes, so that whatever is named after the tool on drive C: is the installer's.
+rm -rf "$unpacked"
 msi=$(bash scripts/msi.sh "build/$preset")
 previous_msi=$(bash scripts/msi.sh "build/$preset" 0.9.0 "$WINEPREFIX/previous.msi")
 installed="$WINEPREFIX/drive_c/Program Files/Brellix Test"
