@@ -17,29 +17,60 @@ if(MINGW)
   endforeach()
 endif()
 
+# A Release build is what ships: its programs are linked stripped (cmake/mingw-w64.cmake), and
+# the DLLs and plugins put beside them are stripped copies, so the build's folder holds exactly
+# what the zip holds and the tests run on that.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(BRELLIX_DEPLOY_COMMAND ${CMAKE_STRIP} --strip-all -o)
+else()
+  set(BRELLIX_DEPLOY_COMMAND ${CMAKE_COMMAND} -E copy)
+endif()
+
 # brellix_deploy(<name> [RUNTIME] QT <Qt library targets...> PLUGINS <folder>=<Qt plugin target>...)
-# A target <name> that copies the libraries' DLLs and the plugins (and with RUNTIME the runtime
-# DLLs) into the folder the build puts its programs in; each program that needs them depends on it.
+# A target <name> that puts the libraries' DLLs and the plugins (and with RUNTIME the runtime DLLs)
+# into the folder the build puts its programs in; each program that needs them depends on it. The
+# files' paths in that folder are kept in the global property BRELLIX_DEPLOYED_<name>.
 function(brellix_deploy name)
   cmake_parse_arguments(ARG "RUNTIME" "" "QT;PLUGINS" ${ARGN})
   set(folder ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-  set(commands COMMAND ${CMAKE_COMMAND} -E make_directory ${folder})
-  if(ARG_RUNTIME AND BRELLIX_RUNTIME_DLLS)
-    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BRELLIX_RUNTIME_DLLS}
-                                 ${folder})
+  set(sources ${BRELLIX_RUNTIME_DLLS})
+  set(subfolders "")
+  if(NOT ARG_RUNTIME)
+    set(sources "")
   endif()
+  foreach(dll IN LISTS sources)
+    list(APPEND subfolders .)
+  endforeach()
   foreach(library IN LISTS ARG_QT)
-    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${library}>
-                                 ${folder})
+    get_target_property(location ${library} LOCATION)
+    list(APPEND sources ${location})
+    list(APPEND subfolders .)
   endforeach()
   foreach(plugin IN LISTS ARG_PLUGINS)
     string(REPLACE "=" ";" plugin "${plugin}")
     list(GET plugin 0 subfolder)
     list(GET plugin 1 plugin_target)
-    list(APPEND commands
-         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/${subfolder}
-         COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${plugin_target}>
-                 ${folder}/${subfolder})
+    get_target_property(location ${plugin_target} LOCATION)
+    list(APPEND sources ${location})
+    list(APPEND subfolders ${subfolder})
+    file(MAKE_DIRECTORY ${folder}/${subfolder})
   endforeach()
-  add_custom_target(${name} ${commands} VERBATIM)
+
+  # Each file by a command of its own, run again only when its source changes.
+  set(outputs "")
+  set(deployed "")
+  foreach(source subfolder IN ZIP_LISTS sources subfolders)
+    get_filename_component(file_name "${source}" NAME)
+    set(relative ${subfolder}/${file_name})
+    if(subfolder STREQUAL ".")
+      set(relative ${file_name})
+    endif()
+    add_custom_command(OUTPUT ${folder}/${relative}
+                       COMMAND ${BRELLIX_DEPLOY_COMMAND} ${folder}/${relative} ${source}
+                       DEPENDS ${source} VERBATIM)
+    list(APPEND outputs ${folder}/${relative})
+    list(APPEND deployed ${relative})
+  endforeach()
+  add_custom_target(${name} DEPENDS ${outputs})
+  set_property(GLOBAL PROPERTY BRELLIX_DEPLOYED_${name} ${deployed})
 endfunction()

@@ -24,6 +24,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # system's own DLLs and ours.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+# A Release build is what ships to users: linked without symbols or debug information.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
+set(CMAKE_SHARED_LINKER_FLAGS_RELEASE_INIT "-s")
 
 find_program(BRELLIX_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${BRELLIX_WINE})

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool xclip imagemagick python3
   valgrind
   dpkg-dev file lintian appstream desktop-file-utils
+  librsvg2-bin icoutils
 )
 if [ "$#" -gt 0 ]; then
   packages+=("$@")

@@ -17,6 +17,10 @@
 #include "process_board.h"
 #include "process_environment.h"
 
+#if defined(_WIN32)
+#include "board_libraries.h"
+#endif
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -39,6 +43,10 @@ struct ImportedRig {
     fakes::ClearEnvironment("SIMBOARD_FAIL_QUEUE");
     fakes::ClearEnvironment("SIMBOARD_TRACE");
     goCheck.OnClick([this] { generation.GoCheckClick(); });
+#if defined(_WIN32)
+    // As the program does first: the calls bound before any is made.
+    EXPECT_THAT(BindBoardLibraries(), IsEmpty());
+#endif
   }
 
   ImportedDeviceLibrary devices;

@@ -1,8 +1,8 @@
-// Start-up: the command line (--help, --version; the program takes no arguments of its own), the
-// application object on the display with its title, the main window Form1 on the board's
-// libraries, and the message loop until the window closes. Form1 lives on this stack, so
-// closing the window ends the loop and destroys it (stopping generation) before the libraries are
-// unloaded; a lost display ends the loop the same way, with status 1.
+// Start-up: the command line (--help, --version; the program takes no arguments of its own), on
+// Windows the board's libraries, then the application object on the display with its title, the
+// main window Form1 on the board's libraries, and the message loop until the window closes. Form1
+// lives on this stack, so closing the window ends the loop and destroys it (stopping generation)
+// before the libraries are unloaded; a lost display ends the loop the same way, with status 1.
 #include <QApplication>
 #include <QCommandLineParser>
 
@@ -10,8 +10,15 @@
 #include "device_library.h"
 #include "display_connection.h"
 #include "main_unit.h"
+#include "program_icon.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdio>
+
+#include "board_libraries.h"
+#else
 #include "close_on_signal.h"
 #endif
 
@@ -28,9 +35,20 @@ int main(int argc, char* argv[]) {
                                               .arg(parser.positionalArguments().front()));
   }
 
+#ifdef _WIN32
+  // Before anything else loads a library: the board's from the folders chosen for them, or a box
+  // that says which one is missing (where Windows itself would refuse to start the program).
+  if (const std::wstring failure = BindBoardLibraries(); !failure.empty()) {
+    std::fwprintf(stderr, L"brellix-test: %ls\n", failure.c_str());
+    std::fflush(stderr);
+    MessageBoxW(nullptr, failure.c_str(), L"Brellix Test", MB_OK | MB_ICONERROR);
+    return 1;
+  }
+#endif
   const auto application = OpenApplication(argc, argv);
   // The application's name, not its display name: Qt would append a display name to the caption.
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  QApplication::setWindowIcon(ProgramIcon());
   const LostDisplayWatch lostDisplayWatch;
 
   ImportedDeviceLibrary devices;

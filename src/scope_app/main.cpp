@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "command_line.h"
+#include "program_icon.h"
 #include "scope_window.h"
 #include "snapshot.h"
 
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brellix Scope"));
+  QApplication::setWindowIcon(ProgramIcon());
   scope::ScopeWindow window;
   window.show();
   if (!positional.isEmpty()) {

@@ -12,7 +12,8 @@ of the environment, on Qt's windows platform; each case then ends by closing the
 rather than by SIGTERM, as Windows has no such signal.
 
 usage: brellix_e2e.py --program PATH --xvfb PATH --xdotool PATH --import PATH [--xclip PATH]
-                     [--wine PATH [--end-session PATH]] [--stand-in FOLDER] CASE
+                     [--wine PATH [--end-session PATH]] [--stand-in FOLDER] [--screenshot PNG]
+                     CASE
 """
 
 import argparse
@@ -66,6 +67,8 @@ NO_DEVICE_ERROR_LINUX = 19  # ENODEV
 NO_DEVICE_ERROR_WINDOWS = 1167  # ERROR_DEVICE_NOT_CONNECTED
 # A point in the window within the log pane, which starts 80 px down.
 LOG_PANE_INSIDE = (100, 150)
+# The screen's fill in packaging/brellix-test.svg, opaque, as ARGB.
+ICON_FILL = 0xFF0D1B24
 
 BASELINE = 32768
 # Pulse heights by step mod 16 (odd steps); every even step is the mid-scale baseline.
@@ -170,6 +173,32 @@ def private_display(xvfb, workdir, screen="%dx%dx24" % SCREEN_SIZE, options=()):
 def exact_name(caption):
     """An extended regular expression, as xdotool takes, that matches `caption` alone."""
     return "^" + "".join("\\" + c if c in "\\.^$|?*+()[]{}" else c for c in caption) + "$"
+
+
+def expect_window_icon(program, window, fill):
+    """The window's icon, as the X window manager reads it (_NET_WM_ICON: width, height and the
+    ARGB pixels of each size in turn), is the program's own: `fill`, the colour of the icon's
+    screen, fills at least one pixel in 16 of each size (9 % of the smallest, more of the rest),
+    as it fills no pixel of a default icon."""
+    # All of it: xprop reads 250000 bytes of a property unless told more.
+    printed = subprocess.run([program.tools.xprop, "-id", window, "-len", str(1 << 22), "-notype",
+                              "-f", "_NET_WM_ICON", "32c", "=$0+", "_NET_WM_ICON"],
+                             env=program.env, check=True, capture_output=True, text=True,
+                             timeout=WINDOW_TIMEOUT_S).stdout
+    expect("=" in printed, f"the window has no icon: {printed.strip()}")
+    values = [int(value) for value in printed.split("=", 1)[1].split(",")]
+    sizes = []
+    while len(values) >= 2:
+        width, height = values[:2]
+        pixels = values[2:2 + width * height]
+        expect(width > 0 and len(pixels) == width * height, "a malformed _NET_WM_ICON")
+        filled = sum(pixel == fill for pixel in pixels)
+        expect(16 * filled >= len(pixels),
+               f"the window's {width}x{height} icon is not the program's: {filled} of "
+               f"{len(pixels)} pixels are {fill:#010x}")
+        sizes.append(width)
+        values = values[2 + width * height:]
+    expect(sizes, "the window's icon holds no picture")
 
 
 def find_window(xdotool, caption, timeout_s):
@@ -306,8 +335,12 @@ class Program:
 
     def end(self):
         """Ends the program and returns its exit code: SIGTERM, as a bench script ends the tool on
-        Linux; under wine, Alt+F4, which closes the window."""
+        Linux; under wine, Alt+F4, which closes the window. With --screenshot, the screen is taken
+        first, to be looked at."""
         self.check_alive()
+        if self.tools.screenshot:
+            subprocess.run([self.tools.import_, "-window", "root", self.tools.screenshot],
+                           env=self.env, check=True, timeout=WINDOW_TIMEOUT_S)
         if self.tools.wine:
             self.press("alt+F4")
             how = "Alt+F4"
@@ -595,10 +628,13 @@ class Tools:
     xdotool: str
     import_: str
     # Each only where a case needs it: the clipboard's reader, and the Windows program's wine and
-    # session-ending helper.
+    # session-ending helper; and where to leave a picture of the screen before the program ends.
     xclip: Optional[str] = None
     wine: Optional[str] = None
     end_session: Optional[str] = None
+    screenshot: Optional[str] = None
+    # The reader of X window properties, where a case reads one.
+    xprop: Optional[str] = None
 
 
 def main(cases=None):
@@ -613,15 +649,15 @@ def main(cases=None):
     parser.add_argument("--wine", help="run the Windows program under this wine")
     parser.add_argument("--end-session", help="the Windows helper that ends the session")
     parser.add_argument("--stand-in", help="the folder of the stand-in vendor libraries")
+    parser.add_argument("--screenshot", help="a picture of the screen before the program ends")
     parser.add_argument("case", choices=sorted(cases))
     arguments = parser.parse_args()
     if arguments.case in WINDOWS_CASES and not (arguments.wine and arguments.end_session):
         parser.error(f"{arguments.case} is a case of the Windows program: give --wine and "
                      "--end-session")
-    if arguments.case in STAND_IN_CASES and not arguments.stand_in:
-        parser.error(f"{arguments.case} runs beside the stand-in libraries: give --stand-in")
     tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_,
-                  arguments.xclip, arguments.wine, arguments.end_session)
+                  arguments.xclip, arguments.wine, arguments.end_session,
+                  os.path.abspath(arguments.screenshot) if arguments.screenshot else None)
     settings, steps = cases[arguments.case]
 
     with tempfile.TemporaryDirectory(prefix="brellix-e2e-") as workdir:
@@ -629,8 +665,11 @@ def main(cases=None):
         caption = WINDOW_CAPTION
         try:
             if arguments.case in STAND_IN_CASES:
-                tools = replace(tools, program=copy_beside_stand_in(
-                    tools, arguments.stand_in, os.path.join(workdir, "vendor")))
+                # Without --stand-in, the program as it is finds a stand-in pair where a vendor's
+                # setup puts its libraries (an installed program, a pair in the system folder).
+                if arguments.stand_in:
+                    tools = replace(tools, program=copy_beside_stand_in(
+                        tools, arguments.stand_in, os.path.join(workdir, "vendor")))
                 caption = VENDOR_CAPTION
             with private_display(tools.xvfb, workdir) as display:
                 program = Program(tools, display, workdir, settings, caption)

@@ -543,7 +543,9 @@ TEST_F(LogPaneModelTest, RandomSequencesKeepThePaneEqualToTheModel) {
       const std::vector<Action> shortest = Shrink(actions);
       std::string steps;
       for (const Action& action : shortest) {
-        steps += " " + Describe(action);
+        // Appended in two steps: GCC 12 at -O3 takes `" " + string` for an overlapping copy.
+        steps += ' ';
+        steps += Describe(action);
       }
       ADD_FAILURE() << "seed " << seed << ": " << *failure << "\nshrunk to:" << steps << "\n  "
                     << Play(shortest).value_or("(passes alone)");
