@@ -17,14 +17,18 @@ if(MINGW)
   endforeach()
 endif()
 
-# A Release build is what ships: its programs are linked stripped (cmake/mingw-w64.cmake), and
-# the DLLs and plugins put beside them are stripped copies, so the build's folder holds exactly
-# what the zip holds and the tests run on that.
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
-  set(BRELLIX_DEPLOY_COMMAND ${CMAKE_STRIP} --strip-all -o)
-else()
-  set(BRELLIX_DEPLOY_COMMAND ${CMAKE_COMMAND} -E copy)
-endif()
+# brellix_deploy_command(<variable> <source> <copy>): in <variable>, the command that puts a
+# copy of <source> at <copy>, stripped in a Release build. A Release build is what ships: its
+# programs are linked stripped (cmake/mingw-w64.cmake), and the DLLs and plugins put beside them
+# are stripped copies, so the build's folder holds exactly what the zip holds and the tests run on
+# that.
+function(brellix_deploy_command variable source copy)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    set(${variable} ${CMAKE_STRIP} --strip-all -o ${copy} ${source} PARENT_SCOPE)
+  else()
+    set(${variable} ${CMAKE_COMMAND} -E copy ${source} ${copy} PARENT_SCOPE)
+  endif()
+endfunction()
 
 # brellix_deploy(<name> [RUNTIME] QT <Qt library targets...> PLUGINS <folder>=<Qt plugin target>...)
 # A target <name> that puts the libraries' DLLs and the plugins (and with RUNTIME the runtime DLLs)
@@ -65,9 +69,8 @@ function(brellix_deploy name)
     if(subfolder STREQUAL ".")
       set(relative ${file_name})
     endif()
-    add_custom_command(OUTPUT ${folder}/${relative}
-                       COMMAND ${BRELLIX_DEPLOY_COMMAND} ${folder}/${relative} ${source}
-                       DEPENDS ${source} VERBATIM)
+    brellix_deploy_command(command ${source} ${folder}/${relative})
+    add_custom_command(OUTPUT ${folder}/${relative} COMMAND ${command} DEPENDS ${source} VERBATIM)
     list(APPEND outputs ${folder}/${relative})
     list(APPEND deployed ${relative})
   endforeach()
