@@ -1,4 +1,8 @@
 #include <windows.h>
+// After windows.h.
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
 // delayimp.h builds on windows.h's types.
 // clang-format off
 #include <delayimp.h>
@@ -51,6 +55,21 @@ std::wstring missingCall;
 
 std::wstring Widened(const char* text) {
   return {text, text + std::char_traits<char>::length(text)};
+}
+
+// The folders that only an administrator may write to, as the system names them: the Windows
+// folder and both Program Files.
+std::vector<std::wstring> AdministratorsFolders() {
+  std::vector<std::wstring> folders;
+  for (const KNOWNFOLDERID& id :
+       {FOLDERID_Windows, FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86}) {
+    PWSTR folder = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &folder))) {
+      folders.emplace_back(folder);
+    }
+    CoTaskMemFree(folder);
+  }
+  return folders;
 }
 
 // The answer of a call that fills a buffer of wide characters and returns the length it needed.
@@ -173,7 +192,8 @@ std::wstring BindBoardLibraries() {
       [](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(L"PATH", buffer, size); });
   const auto folders = BoardLibraryFolders(
       program.substr(0, program.find_last_of(L'\\')), Filled(GetSystemDirectoryW), path,
-      Filled([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); }));
+      Filled([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); }),
+      AdministratorsFolders());
   for (auto& library : boardLibraries) {
     if (auto failure = Load(library, folders); !failure.empty()) {
       return failure;

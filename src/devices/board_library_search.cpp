@@ -43,17 +43,38 @@ bool SameFolder(std::wstring_view a, std::wstring_view b) {
   });
 }
 
+// `folder` is `root` or lies within it.
+bool Within(std::wstring_view folder, std::wstring_view root) {
+  if (root.empty() || folder.size() < root.size() ||
+      !SameFolder(folder.substr(0, root.size()), root)) {
+    return false;
+  }
+  return folder.size() == root.size() || IsSeparator(root.back()) ||
+         IsSeparator(folder[root.size()]);
+}
+
 }  // namespace
 
 std::vector<std::wstring> BoardLibraryFolders(std::wstring_view programFolder,
                                               std::wstring_view systemFolder,
                                               std::wstring_view path,
-                                              std::wstring_view currentFolder) {
+                                              std::wstring_view currentFolder,
+                                              const std::vector<std::wstring>& protectedFolders) {
   const std::wstring current = Normalised(currentFolder);
+  std::vector<std::wstring> roots;
+  for (const std::wstring& root : protectedFolders) {
+    if (const std::wstring folder = Normalised(root); IsFull(folder)) {
+      roots.push_back(folder);
+    }
+  }
+  const auto isProtected = [&](std::wstring_view folder) {
+    return std::any_of(roots.begin(), roots.end(),
+                       [&](const std::wstring& root) { return Within(folder, root); });
+  };
   std::vector<std::wstring> folders;
   const auto add = [&](std::wstring_view candidate, bool fromPath) {
     const std::wstring folder = Normalised(candidate);
-    if (!IsFull(folder) || (fromPath && SameFolder(folder, current))) {
+    if (!IsFull(folder) || (fromPath && (SameFolder(folder, current) || !isProtected(folder)))) {
       return;
     }
     const bool known = std::any_of(folders.begin(), folders.end(), [&](const std::wstring& seen) {

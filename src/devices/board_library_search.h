@@ -1,8 +1,10 @@
 // Where the program looks for the board's two libraries on Windows, in order: its own folder, the
-// system folder, then each folder on PATH that is named in full and is not the current folder. The
-// current folder is never searched, so a library planted where the user happens to start the
-// program is never loaded. Plain string work under Windows' rules for paths (case-blind, either
-// slash), so that it is tested on every platform.
+// system folder, then each folder on PATH that is named in full, is not the current folder, and
+// lies within one of the folders only an administrator may write to (the Windows folder, Program
+// Files), where a vendor's setup installs. The current folder, and any other a user may write to,
+// is never searched, so a library planted where the user happens to start the program, or in a
+// folder of the user's own on PATH, is never loaded. Plain string work under Windows' rules for
+// paths (case-blind, either slash), so that it is tested on every platform.
 #pragma once
 
 #include <string>
@@ -13,4 +15,5 @@
 std::vector<std::wstring> BoardLibraryFolders(std::wstring_view programFolder,
                                               std::wstring_view systemFolder,
                                               std::wstring_view path,
-                                              std::wstring_view currentFolder);
+                                              std::wstring_view currentFolder,
+                                              const std::vector<std::wstring>& protectedFolders);
