@@ -174,13 +174,9 @@ QSize TForm1::MinimumClientSize() const {
       width, kCheckLeft + StartStopCheck->minimumSizeHint().width() + kStartStopCheckRightGap);
   // The log pane below the panel, with room for its frame and both scroll bars.
   const QSize logMemo = LogMemo->minimumSizeHint();
-  width = std::max(width, logMemo.width());
-  int height = kPanelHeight + logMemo.height();
-  if (SimulatedBoardLabel != nullptr) {
-    width = std::max(width, SimulatedBoardLabel->minimumSizeHint().width());
-    height += kSimulatedBoardStripHeight;
-  }
-  return {width, height};
+  // The strip's text fits within the panel's least width in any usual font: only its height counts.
+  return {std::max(width, logMemo.width()),
+          kPanelHeight + logMemo.height() + SimulatedBoardStripHeight()};
 }
 
 int TForm1::SimulatedBoardStripHeight() const {
