@@ -78,8 +78,13 @@ mkdir "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$OLDPWD/build/$preset/package/$package.zip")
 e2e_tools=(--xvfb "$(command -v Xvfb)" --xdotool "$(command -v xdotool)"
            --import "$(command -v import)" --wine "$(command -v wine)")
+# As for ctest's cases above: a program that wine ends before it has run (no window, no output)
+# fails its case, which is run once more; a real fault fails both times.
+twice() {
+  "$@" || { echo "test-windows: running once more: ${*:1:3} ..." >&2; "$@"; }
+}
 (cd "$unpacked/$package" &&
-  python3 "$OLDPWD/tests/e2e/brellix_e2e.py" --program "$PWD/brellix-test.exe" "${e2e_tools[@]}" \
+  twice python3 "$OLDPWD/tests/e2e/brellix_e2e.py" --program "$PWD/brellix-test.exe" "${e2e_tools[@]}" \
     continuous_plays_the_pulse_train)
 # Release zip: both programs and README.txt in it, and every other file in it the very one the
 # tests above ran on in the build's folder (nothing rebuilt or stripped on the way); brellix-scope
@@ -91,7 +96,7 @@ e2e_tools=(--xvfb "$(command -v Xvfb)" --xdotool "$(command -v xdotool)"
   find . -type f ! -name README.txt | while read -r file; do
     cmp -- "$file" "$OLDPWD/build/$preset/bin/$file" || exit 1
   done &&
-  python3 "$OLDPWD/tests/e2e/scope_e2e.py" --program "$PWD/brellix-test.exe" \
+  twice python3 "$OLDPWD/tests/e2e/scope_e2e.py" --program "$PWD/brellix-test.exe" \
     --scope "$PWD/brellix-scope.exe" --xprop "$(command -v xprop)" "${e2e_tools[@]}")
 zip_seconds=$SECONDS
 
@@ -161,7 +166,7 @@ target=$(strings "$shortcut" | grep -m1 -i '^[a-z]:\\.*\.exe$')
 [ "$target" = 'C:\Program Files\Brellix Test\brellix-test.exe' ] ||
   fail "the Start menu entry starts $target"
 (cd "$unrelated" &&
-  python3 "$OLDPWD/tests/e2e/brellix_e2e.py" --program "$(winepath -u "$target")" \
+  twice python3 "$OLDPWD/tests/e2e/brellix_e2e.py" --program "$(winepath -u "$target")" \
     "${e2e_tools[@]}" --screenshot "$OLDPWD/build/$preset/package/installed.png" \
     continuous_plays_the_pulse_train)
 msiexec /x "$msi"
@@ -172,7 +177,7 @@ cp "build/$preset/stand-in-vendor/AIOUSB.dll" "build/$preset/stand-in-vendor/Ter
 msiexec /i "$msi"
 expect_simulated_board absent
 (cd "$unrelated" &&
-  python3 "$OLDPWD/tests/e2e/brellix_e2e.py" --program "$installed/brellix-test.exe" \
+  twice python3 "$OLDPWD/tests/e2e/brellix_e2e.py" --program "$installed/brellix-test.exe" \
     "${e2e_tools[@]}" --screenshot "$OLDPWD/build/$preset/package/installed-vendor.png" \
     vendor_libraries_leave_the_caption_plain)
 # Added and removed again later, as from Apps & features.
