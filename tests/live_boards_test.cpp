@@ -126,8 +126,26 @@ TEST(LiveFolder, ABoardIsListedWhileItRunsAndLeavesNothingWhenItEnds) {
               static_cast<double>(ChildBoard::NowUs()), 10e6);
 
   board.End();
-  EXPECT_TRUE(fs::is_empty(folder.Path()));
+  EXPECT_FALSE(fs::exists(folder.Path()));
   EXPECT_TRUE(live::RunningBoards(folder.Path()).empty());
+}
+
+// The folder stays while any board runs and goes with the last; a board that finds it gone, taken
+// by the last one that ended, makes it again.
+TEST(LiveFolder, TheFolderGoesWithTheLastBoardAndComesBackWithTheNext) {
+  TemporaryFolder folder;
+  {
+    ChildBoard first(folder.Path(), 3);
+    // The second child holds a copy of the first's pipe, so it ends first.
+    ChildBoard second(folder.Path(), 3);
+    second.End();
+    EXPECT_TRUE(fs::exists(FileOf(folder.Path(), first.Pid())));
+    first.End();
+    EXPECT_FALSE(fs::exists(folder.Path()));
+  }
+  ChildBoard next(folder.Path(), 3);
+  EXPECT_TRUE(fs::exists(FileOf(folder.Path(), next.Pid())));
+  EXPECT_EQ(fs::status(folder.Path()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST(LiveFolder, AKilledBoardsFileIsRemovedByTheNextLookAndTheNextBoard) {

@@ -230,6 +230,17 @@ std::string PrivateFolderProblem(const std::filesystem::path& folder) {
 }
 #endif
 
+// Makes `folder` where it is not there, closed to others; false when it cannot be made.
+bool MakeFolder(const std::filesystem::path& folder) {
+#ifdef _WIN32
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return !error;
+#else
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+#endif
+}
+
 }  // namespace
 
 Folder BoardFolder(bool make) {
@@ -241,12 +252,8 @@ Folder BoardFolder(bool make) {
     return folder;
   }
   folder.path = std::filesystem::path(base) / "Brellix Test" / "run";
-  if (make) {
-    std::error_code error;
-    std::filesystem::create_directories(folder.path, error);
-    if (error) {
-      folder.problem = "cannot make " + folder.path.string() + ": " + error.message();
-    }
+  if (make && !MakeFolder(folder.path)) {
+    folder.problem = "cannot make " + folder.path.string();
   }
 #else
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -258,7 +265,7 @@ Folder BoardFolder(bool make) {
         std::filesystem::path(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") /
         ("brellix-test-" + std::to_string(::geteuid()));
   }
-  if (make && ::mkdir(folder.path.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (make && !MakeFolder(folder.path)) {
     folder.problem = "cannot make " + folder.path.string() + ": " + std::strerror(errno);
     return folder;
   }
@@ -320,6 +327,11 @@ std::unique_ptr<Publication> Publication::Make(const std::filesystem::path& fold
   std::filesystem::remove(making, error);
   std::unique_ptr<Publication> publication(new Publication);
   publication->file_ = OsFile::Create(making);
+  // The last board of another process may have removed the folder, left empty, meanwhile.
+  if (publication->file_ == nullptr && !std::filesystem::exists(folder, error) &&
+      MakeFolder(folder)) {
+    publication->file_ = OsFile::Create(making);
+  }
   if (publication->file_ == nullptr || !publication->file_->Lock() ||
       !publication->file_->Resize(RingBytes(capacity))) {
     problem = "cannot make " + making.string();
@@ -352,6 +364,16 @@ Publication::~Publication() {
   // Removed while still locked, so nobody takes it for a stale file meanwhile.
   std::error_code ignored;
   std::filesystem::remove(path_, ignored);
+  writer_.reset();
+  file_.reset();
+  // Nothing is left once the last board ends: the folder goes where it is empty (on Windows with
+  // the program's own folder of the user's above it, where that is empty too), and stays while
+  // another board's file is in it.
+  const std::filesystem::path folder = path_.parent_path();
+  if (std::filesystem::remove(folder, ignored) &&
+      folder.parent_path().filename() == "Brellix Test") {
+    std::filesystem::remove(folder.parent_path(), ignored);
+  }
 }
 
 std::unique_ptr<Subscription> Subscription::Open(const BoardEntry& board) {
