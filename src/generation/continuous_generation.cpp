@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "pulse_code.h"
 
@@ -11,8 +12,11 @@ namespace {
 
 // Output range selected before the engine starts, and the engine's start parameters.
 constexpr std::uint32_t kBoardRange = 1;
+// The point period in milliseconds, and the depth of the queue.
 constexpr double kEnginePointPeriod = 2.5;
 constexpr std::int32_t kEngineQueueDepth = 25;
+constexpr auto kPointPeriod = std::chrono::duration_cast<std::chrono::nanoseconds>(
+    std::chrono::duration<double, std::milli>{kEnginePointPeriod});
 
 // One output point: channels 0, 1 and 2, all at the same code.
 constexpr std::uint32_t kChannelCount = 3;
@@ -48,8 +52,14 @@ void Unhook(ContinuousGeneration* generation) {
 }  // namespace
 
 ContinuousGeneration::ContinuousGeneration(DeviceLibrary& devices, controls::Switch& goCheck,
-                                           controls::Timer& genTime, controls::Log& logMemo)
-    : devices_(devices), goCheck_(goCheck), genTime_(genTime), logMemo_(logMemo) {}
+                                           controls::Timer& genTime, controls::Log& logMemo,
+                                           gaps::Clock clock)
+    : devices_(devices),
+      goCheck_(goCheck),
+      genTime_(genTime),
+      logMemo_(logMemo),
+      clock_(std::move(clock)),
+      gapWatch_(kPointPeriod, static_cast<std::uint32_t>(kEngineQueueDepth)) {}
 
 ContinuousGeneration::~ContinuousGeneration() {
   Unhook(this);
@@ -91,6 +101,7 @@ void ContinuousGeneration::Start() {
   // the exit, and exit runs the hooks registered last first, so the hook finds them still there.
   [[maybe_unused]] static const bool hooked = std::atexit(StopAtExit) == 0;
   gRunning.store(this);
+  gapWatch_.Reset();
   step_ = 1;
   genTime_.SetEnabled(true);
 }
@@ -98,6 +109,7 @@ void ContinuousGeneration::Start() {
 void ContinuousGeneration::Stop() {
   Unhook(this);
   genTime_.SetEnabled(false);
+  LogLine(gapLines_.Flush(clock_()));
   const std::uint32_t result = StopEngine();
   if (result != kTervoxOk) {
     LogError(result, " from Tervox_Stop.");
@@ -129,19 +141,32 @@ void ContinuousGeneration::GenTimeTimer() {
     for (ChannelValue& value : channelValues) {
       value.Value = code;
     }
+    const std::chrono::nanoseconds before = clock_();
     const std::uint32_t result =
         devices_.Tervox_QueueMulti(deviceIndex_, channelValues.data(), kChannelCount);
     if (result == kTervoxQueueFull) {
-      return;  // offered again first on the next tick
+      // Offered again first on the next tick.
+      const std::chrono::nanoseconds after = clock_();
+      const std::optional<std::chrono::nanoseconds> gap = gapWatch_.Full(before, after);
+      LogLine(gap.has_value() ? gapLines_.Found(after, *gap) : gapLines_.Due(after));
+      return;
     }
     if (result != kTervoxOk) {
       // Reported once; clearing the box runs the ordinary stop sequence, so the engine is stopped,
-      // the timer disabled and the channels left at code 0.
+      // the timer disabled and the channels left at code 0. The gaps counted before go first.
+      LogLine(gapLines_.Flush(clock_()));
       LogError(result, " from Tervox_QueueMulti.");
       goCheck_.SetChecked(false);
       return;
     }
     ++step_;  // wraps from 255 to 0 on purpose: the pattern repeats every 16 steps
+    gapWatch_.Taken();
+  }
+}
+
+void ContinuousGeneration::LogLine(const std::optional<std::string>& line) {
+  if (line.has_value()) {
+    logMemo_.AppendLine(*line);
   }
 }
 

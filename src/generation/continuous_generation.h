@@ -7,13 +7,19 @@
 // destroyed (a toolkit or a library calling exit, as Qt does when its X connection breaks): from
 // the first start on, an exit hook stops the engine of the generation that is on, if any, and puts
 // the three channels at code 0. It runs at most once and does nothing when generation is off.
+//
+// The top-up also notices when the output must have stood still because a tick came too late, and
+// says so in the log (gap_watch.h); it reads the monotonic clock it is given once per point.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "controls.h"
 #include "device_library.h"
+#include "gap_watch.h"
 
 // The top-up timer's interval.
 inline constexpr auto kGenInterval = std::chrono::milliseconds{15};
@@ -21,7 +27,7 @@ inline constexpr auto kGenInterval = std::chrono::milliseconds{15};
 class ContinuousGeneration {
  public:
   ContinuousGeneration(DeviceLibrary& devices, controls::Switch& goCheck, controls::Timer& genTime,
-                       controls::Log& logMemo);
+                       controls::Log& logMemo, gaps::Clock clock = gaps::SteadyNow);
   // The exit hook holds this generation's address while it is on.
   ContinuousGeneration(const ContinuousGeneration&) = delete;
   ContinuousGeneration& operator=(const ContinuousGeneration&) = delete;
@@ -49,11 +55,15 @@ class ContinuousGeneration {
   std::uint32_t StopEngine();
   static void StopAtExit();
   void LogError(std::uint32_t code, const char* suffix);
+  void LogLine(const std::optional<std::string>& line);
 
   DeviceLibrary& devices_;
   controls::Switch& goCheck_;
   controls::Timer& genTime_;
   controls::Log& logMemo_;
+  gaps::Clock clock_;
+  gaps::GapWatch gapWatch_;
+  gaps::GapLines gapLines_;
 
   std::uint32_t deviceIndex_ = 0;
   std::uint8_t step_ = 0;

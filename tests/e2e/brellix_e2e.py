@@ -19,6 +19,7 @@ usage: brellix_e2e.py --program PATH --xvfb PATH --xdotool PATH --import PATH [-
 import argparse
 import contextlib
 import os
+import re
 import select
 import shutil
 import signal
@@ -69,6 +70,16 @@ NO_DEVICE_ERROR_WINDOWS = 1167  # ERROR_DEVICE_NOT_CONNECTED
 LOG_PANE_INSIDE = (100, 150)
 # The screen's fill in packaging/brellix-test.svg, opaque, as ARGB.
 ICON_FILL = 0xFF0D1B24
+
+# The program stopped (SIGSTOP) for these lengths while it generates, one after another: each
+# longer than the 62.5 ms the engine's queue holds, so the output stands still.
+STARVING_PAUSES_S = (0.25, 0.12, 0.4)
+# What the log says of gaps in the output: one gap and its length, or those counted since.
+GAP_LINE = re.compile(r"The board's queue ran empty: about (\d+) ms without output\.")
+COUNTED_GAPS_LINE = re.compile(
+    r"(\d+) more gaps? in the last \d+ s, (?:the longest (\d+) ms|(\d+) ms long)\.")
+POINT_MS = 2.5
+TICK_MS = 15
 
 BASELINE = 32768
 # Pulse heights by step mod 16 (odd steps); every even step is the mid-scale baseline.
@@ -366,6 +377,29 @@ class Program:
         except FileNotFoundError:
             return []
 
+    def copied_log(self):
+        """The log pane's text as Ctrl+A, Ctrl+C copy it."""
+        self.click(*LOG_PANE_INSIDE)
+        self.press("ctrl+a")
+        self.xdotool("key", "ctrl+c")
+        return subprocess.run([self.tools.xclip, "-o", "-selection", "clipboard"], env=self.env,
+                              capture_output=True, text=True, timeout=WINDOW_TIMEOUT_S).stdout
+
+    def starve(self, pauses_s):
+        """Stops the program for each of `pauses_s` in turn, with two busy loops loading the
+        machine meanwhile, and lets it run half a second after each."""
+        busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+        try:
+            for pause_s in pauses_s:
+                self.process.send_signal(signal.SIGSTOP)
+                time.sleep(pause_s)
+                self.process.send_signal(signal.SIGCONT)
+                time.sleep(0.5)
+        finally:
+            for loop in busy:
+                loop.kill()
+                loop.wait()
+
     def click(self, x, y):
         """A mouse click at x, y in the window; the program takes it before any later key."""
         self.xdotool("mousemove", "--sync", "--window", self.window, str(x), str(y))
@@ -506,6 +540,51 @@ def queue_failure_stops_generation(program):
     expect_stopped_at_zero(events[stop:])
 
 
+def starved_output_is_told_in_the_log(program):
+    """Every gap the board played is told in the log, and nothing else: the lines count as many gaps
+    as the trace has runs of empty slots (those of a single slot may go untold), and the lengths
+    they give agree with the trace's within one tick."""
+    program.press("alt+c")
+    program.wait_for_trace(lambda events: points_played(events) >= ENOUGH_POINTS,
+                           f"{ENOUGH_POINTS} points in the trace")
+    program.starve(STARVING_PAUSES_S)
+    program.press("alt+c")  # the stop writes the gaps counted since the last line
+    program.wait_for_trace(lambda events: any(event.name == "stop" for event in events),
+                           "the stop")
+    log = program.copied_log().splitlines()
+    code = program.end()
+    expect(code == 0, f"the program ended with code {code}")
+
+    runs = [int(event.fields[0]) * POINT_MS for event in program.trace()
+            if event.name == "underrun"]
+    told = 0
+    lengths = []
+    for line in log:
+        one = GAP_LINE.fullmatch(line)
+        counted = COUNTED_GAPS_LINE.fullmatch(line)
+        expect(one or counted, f"the log holds a line that tells of no gap: {line!r}")
+        if one:
+            told += 1
+            lengths.append(("one", float(one[1])))
+        else:
+            told += int(counted[1])
+            lengths.append(("longest", float(counted[2] or counted[3])))
+    longer = [run for run in runs if run > POINT_MS]
+    expect(len(longer) <= told <= len(runs),
+           f"the log tells of {told} gaps, the trace has {len(runs)} runs of empty slots "
+           f"({len(longer)} longer than a point): {runs} ms; the log:\n" + "\n".join(log))
+    expect(len(longer) >= len(STARVING_PAUSES_S), f"the pauses left too few gaps: {runs} ms")
+    # The first line tells of the first gap told; each later line of the longest it counted.
+    kind, first = lengths[0]
+    before_first_longer = runs[:runs.index(longer[0]) + 1]
+    expect(kind == "one" and any(abs(run - first) <= TICK_MS for run in before_first_longer),
+           f"the first line says {first} ms, the trace's first gaps are {runs[:3]} ms")
+    print(f"the trace's gaps: {runs} ms; the log:\n" + "\n".join(log))
+    longest_told = max(length for _, length in lengths)
+    expect(abs(longest_told - max(runs)) <= TICK_MS,
+           f"the longest gap told is {longest_told} ms, the trace's is {max(runs)} ms")
+
+
 def write_picture(path, size):
     """A black picture in PPM, a format the toolkit reads by itself."""
     with open(path, "wb") as picture:
@@ -571,6 +650,11 @@ def vendor_libraries_leave_the_caption_plain(program):
     program.press("alt+c")
     wait_until(lambda: program.stand_in_calls().count("Tervox_QueueMulti") >= ENOUGH_POINTS,
                f"{ENOUGH_POINTS} queue calls taken by the stand-in", alive=program.check_alive)
+    if not program.tools.wine:
+        # An engine whose answers do not show the queue's depth the program asked for: however late
+        # the ticks, no gap is guessed.
+        program.starve(STARVING_PAUSES_S)
+        expect(program.log_pane_pixels() == "light", "the log says something of the stand-in")
     code = program.end()
     expect(code == 0, f"the program ended with code {code}")
     calls = program.stand_in_calls()
@@ -614,6 +698,7 @@ CASES = {
     "error_box_shows_the_text_as_typed": ({}, error_box_shows_the_text_as_typed),
     "session_end_stops_generation": ({}, session_end_stops_generation),
     "vendor_libraries_leave_the_caption_plain": ({}, vendor_libraries_leave_the_caption_plain),
+    "starved_output_is_told_in_the_log": ({}, starved_output_is_told_in_the_log),
 }
 # Cases of Windows alone, run under wine.
 WINDOWS_CASES = {"session_end_stops_generation"}

@@ -1,6 +1,7 @@
 // The window's controls as fakes, with the real Continuous switch and start and stop cycle bound
 // to them as the window binds them: GoCheck's click runs GoCheckClick, StartStopCheck's click runs
-// StartStopCheckClick. Ticks are left to the test, which calls the timers' handlers itself.
+// StartStopCheckClick. Ticks are left to the test, which calls the timers' handlers itself. The
+// generation's clock stands still unless the test gives one.
 #pragma once
 
 #include <string>
@@ -15,13 +16,15 @@ namespace fakes {
 
 struct FakeWindow {
   explicit FakeWindow(DeviceLibrary& devices, std::string activeText = "120",
-                      std::string inactiveText = "5")
-      : generation{devices, goCheck, genTime, logMemo},
+                      std::string inactiveText = "5", gaps::Clock clock = StandingClock)
+      : generation{devices, goCheck, genTime, logMemo, std::move(clock)},
         activeEdit{std::move(activeText)},
         inactiveEdit{std::move(inactiveText)} {
     goCheck.OnClick([this] { generation.GoCheckClick(); });
     startStopCheck.OnClick([this] { cycle.StartStopCheckClick(); });
   }
+  static std::chrono::nanoseconds StandingClock() { return {}; }
+
   // The click handlers hold this window's address.
   FakeWindow(const FakeWindow&) = delete;
   FakeWindow& operator=(const FakeWindow&) = delete;

@@ -8,7 +8,7 @@
 
 namespace fakes {
 
-class SimulatedDeviceLibrary final : public DeviceLibrary {
+class SimulatedDeviceLibrary : public DeviceLibrary {
  public:
   explicit SimulatedDeviceLibrary(simboard::SimulatedBoard& board) : board_(board) {}
 
