@@ -1,6 +1,7 @@
 #include "log_file.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -82,11 +83,21 @@ LogFileWriter::LogFileWriter(const QString& fileName, LogFileText text,
 
 void LogFileWriter::WriteSome() {
   if (!file_.isOpen() && !file_.open(QIODevice::WriteOnly)) {
-    Finish(file_.errorString());
+    Finish(OpenFailure());
     return;
   }
   const QByteArray bytes = text_.Next(kUnitsPerTurn);
-  if (file_.write(bytes) != bytes.size()) {
+  // A full disk first takes part of a write and only refuses the rest, in the system's words,
+  // which a failure found by the commit loses: what is left is written until it fails, and each
+  // turn's bytes go through to the file.
+  qint64 written = 0;
+  for (qint64 part = 0; written < bytes.size(); written += part) {
+    part = file_.write(bytes.constData() + written, bytes.size() - written);
+    if (part <= 0) {
+      break;
+    }
+  }
+  if (written != bytes.size() || !file_.flush()) {
     const QString reason = file_.errorString();
     file_.cancelWriting();
     Finish(reason);
@@ -97,6 +108,16 @@ void LogFileWriter::WriteSome() {
     return;
   }
   Finish(file_.commit() ? QString() : file_.errorString());
+}
+
+QString LogFileWriter::OpenFailure() const {
+  // QSaveFile refuses a file it may not write in words of its own; opening it to append, which
+  // changes nothing in it, has the system say why.
+  QFile existing(file_.fileName());
+  if (existing.exists() && !existing.open(QIODevice::Append)) {
+    return existing.errorString();
+  }
+  return file_.errorString();
 }
 
 void LogFileWriter::Finish(const QString& reason) {

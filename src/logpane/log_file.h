@@ -73,6 +73,7 @@ class LogFileWriter final : public QObject {
 
  private:
   void WriteSome();
+  [[nodiscard]] QString OpenFailure() const;
   void Finish(const QString& reason);
 
   QSaveFile file_;
