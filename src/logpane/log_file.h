@@ -69,8 +69,6 @@ class LogFileWriter final : public QObject {
   LogFileWriter(const QString& fileName, LogFileText text,
                 std::function<void(const QString& reason)> done);
 
-  [[nodiscard]] QString FileName() const { return file_.fileName(); }
-
  private:
   void WriteSome();
   [[nodiscard]] QString OpenFailure() const;

@@ -118,7 +118,6 @@ class LogPane final : public QPlainTextEdit {
  signals:
   // A save left `fileName` as it was, for `reason` in the system's words.
   void SaveFailed(const QString& fileName, const QString& reason);
-  void Saved(const QString& fileName);
 
  protected:
   [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;

@@ -131,10 +131,12 @@ void LogPane::Save(const QString& fileName) {
   LogFileText text(text_, lineTimes_.Stamps(), NativeLineEnd(), [](qint64 when) {
     return QDateTime::fromMSecsSinceEpoch(when).offsetFromUtc();
   });
-  saver_ = std::make_unique<LogFileWriter>(
-      fileName, std::move(text), [this, fileName](const QString& reason) {
-        // Called from the writer's own turn.
-        saver_.release()->deleteLater();
-        reason.isEmpty() ? emit Saved(fileName) : emit SaveFailed(fileName, reason);
-      });
+  saver_ = std::make_unique<LogFileWriter>(fileName, std::move(text),
+                                           [this, fileName](const QString& reason) {
+                                             // Called from the writer's own turn.
+                                             saver_.release()->deleteLater();
+                                             if (!reason.isEmpty()) {
+                                               emit SaveFailed(fileName, reason);
+                                             }
+                                           });
 }
