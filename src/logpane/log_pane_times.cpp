@@ -1,10 +1,12 @@
 // The log pane's gutter of times, and the saving of the log: what the pane shows and writes of
 // the times its lines carry (LineTimes, LogFile), apart from how it edits.
 #include <QDir>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTextBlock>
+#include <QToolTip>
 #include <utility>
 
 #include "log_pane.h"
@@ -16,6 +18,25 @@ class TimeGutter final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override { pane_.PaintTimes(*event); }
+
+  // The whole date and time of the line under the pointer, to the millisecond.
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) {
+      return QWidget::event(event);
+    }
+    const auto& help = static_cast<const QHelpEvent&>(*event);
+    const int line = pane_.cursorForPosition(QPoint(0, help.pos().y())).blockNumber();
+    const std::optional<qint64> when = pane_.LineTime(line);
+    if (when.has_value()) {
+      QToolTip::showText(help.globalPos(),
+                         QDateTime::fromMSecsSinceEpoch(*when).toString(
+                             QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz t")),
+                         this);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
 
  private:
   LogPane& pane_;

@@ -7,9 +7,12 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QToolTip>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -272,6 +275,21 @@ TEST_F(LogPaneTimesTest, TheContextMenuHidesAndShowsTheTimesWithoutTouchingTheTe
   EXPECT_EQ(pane->viewport()->geometry().left(), textLeft);
   EXPECT_EQ(pane->toPlainText(), QStringLiteral("Error 5 from Tervox_QueueMulti."));
   EXPECT_FALSE(pane->CanUndo());
+}
+
+TEST_F(LogPaneTimesTest, TheGutterGivesTheWholeDateAndTimeOfALineUnderThePointer) {
+  QTest::keyClicks(pane.get(), QStringLiteral("typed"));
+  Line(QStringLiteral("Error 5 from Tervox_QueueMulti."));
+  auto* gutter = pane->childAt(2, pane->viewport()->geometry().top() + 2);
+  ASSERT_NE(gutter, nullptr);
+  ASSERT_NE(gutter, pane->viewport());
+  const int secondLine =
+      pane->cursorRect(QTextCursor(pane->document()->findBlockByNumber(1))).center().y();
+  QHelpEvent help(QEvent::ToolTip, QPoint(2, secondLine),
+                  gutter->mapToGlobal(QPoint(2, secondLine)));
+  QApplication::sendEvent(gutter, &help);
+  EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("2026-12-17 14:03:22.481")))
+      << QToolTip::text().toStdString();
 }
 
 }  // namespace
