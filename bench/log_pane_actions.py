@@ -271,6 +271,20 @@ def scroll(s, files):
         time.sleep(0.15)
 
 
+def save_log(s, files):
+    # Through the window's dialog, as a user saves: the whole path typed over the name it suggests.
+    path = s.trace[:-len(".trace")] + "-saved.log"
+    s.key("ctrl+s")
+    dialog = find_window(s.xdotool, "Save Log As", WINDOW_TIMEOUT_S)
+    s.run("xdotool", "windowfocus", "--sync", dialog)
+    s.key("ctrl+a")
+    s.run("xdotool", "type", "--delay", "5", path)
+    s.key("Return")
+    wait_until(lambda: os.path.exists(path), "the saved log", 120)
+    s.wait_idle()
+    files.setdefault("saved", []).append(os.path.getsize(path))
+
+
 # name: (row label, what is done before the output starts, the action)
 ACTIONS = {
     "type": ("typing 210 characters at the end", None, type_at_end),
@@ -299,6 +313,7 @@ ACTIONS = {
                              paste_endless_escape),
     "paste-endless-after-drop": ("the same to the limit, after a 5 MB paste, undo and a key",
                                  paste_undo_and_type, paste_endless),
+    "save": ("Ctrl+S, the log saved through the dialog", None, save_log),
 }
 
 
@@ -397,6 +412,8 @@ def main():
         counts = {size: sizes.count(size) for size in sorted(set(sizes))}
         print(f"bytes read by each of {READERS} xclip at once (bytes: readers): {counts}, "
               f"all done in {seconds:.1f} s")
+    if "saved" in files:
+        print(f"bytes of each saved log (empty, full): {files['saved']}")
     for sent in files.get("endless", []):
         print(f"endless_owner: {sent}")
     print(f"\ntraces and logs kept in {work}")

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <functional>
@@ -55,13 +56,14 @@ bool Show(LogPane& pane) {
 
 class GapMeter {
  public:
-  // Runs the action, then the event loop until the pane has no paste under way and 200 ms more.
+  // Runs the action, then the event loop until the pane has no paste or save under way and 200 ms
+  // more.
   void Measure(const char* label, LogPane& pane, const std::function<void()>& action) {
     gaps_.TakeLongest();
     QElapsedTimer took;
     took.start();
     action();
-    while (pane.Busy()) {
+    while (pane.Busy() || pane.Saving()) {
       QApplication::processEvents();
     }
     const qint64 busyMs = took.elapsed();
@@ -107,6 +109,10 @@ int main(int argc, char* argv[]) {
   meter.Measure("typing 3 more", pane, [&] { QTest::keyClicks(&pane, "def"); });
   meter.Measure("narrower", pane, [&] { pane.resize(200, 176); });
   meter.Measure("wider", pane, [&] { pane.resize(400, 176); });
+  const QTemporaryDir folder;
+  pane.SetFileDialog(
+      [&folder](QWidget*, const QString&) { return folder.filePath(QStringLiteral("log.log")); });
+  meter.Measure("save of the 5 MB log", pane, [&] { pane.SaveAs(); });
   meter.Measure("paste of the 5 MB copy at the end", pane, [&] { pane.paste(); });
   meter.Measure("undo of that paste", pane, [&] { pane.Undo(); });
   meter.Measure("Select All, then Delete", pane, [&] {

@@ -118,8 +118,10 @@ class Document {
 
  private:
   void Change(int position, int removed, const QString& added, bool typing) {
-    TextChange change{
-        .position = position, .removed = text_.mid(position, removed), .added = added};
+    TextChange change{.position = position,
+                      .removed = text_.mid(position, removed),
+                      .added = added,
+                      .removedTimes = {}};
     text_.replace(position, removed, added);
     history_.Record(std::move(change), typing);
   }
@@ -432,11 +434,11 @@ TEST(EditHistoryTest, SlicesThatContinueOneAnotherMergeIntoOneChange) {
     TextChange merged;
   };
   const std::vector<Case> cases = {
-      {"removal in slices", [](Document& d) { d.Cut(2, 9, 3); }, {2, u"2345678"_s, {}}},
+      {"removal in slices", [](Document& d) { d.Cut(2, 9, 3); }, {2, u"2345678"_s, {}, {}}},
       {"paste in slices over a selection",
        [](Document& d) { d.Paste(1, 5, u"WXYZ"_s, 3); },
-       {1, u"1234"_s, u"WXYZ"_s}},
-      {"Backspaces", [](Document& d) { d.Backspace(6, 4); }, {2, u"2345"_s, {}}},
+       {1, u"1234"_s, u"WXYZ"_s, {}}},
+      {"Backspaces", [](Document& d) { d.Backspace(6, 4); }, {2, u"2345"_s, {}, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,8 +1,10 @@
 #include "main_unit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
+#include <QDir>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -17,8 +19,6 @@
 #include <exception>
 #include <initializer_list>
 #include <utility>
-
-#include "log_pane.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void SetUpTimer(QTimer& timer, const char* name, std::chrono::milliseconds inter
 
 }  // namespace
 
-TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox)
+TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox, LogPane::FileDialog fileDialog)
     : errorBox_(std::move(errorBox)),
       Panel1(new QFrame(this)),
       GoCheck(new WholeAreaCheckBox(QStringLiteral("&Continuous"), Panel1)),
@@ -109,6 +109,18 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox)
   LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Tab leaves the log for the next control rather than typing a tab into it.
   LogMemo->setTabChangesFocus(true);
+  LogMemo->SetFileDialog(std::move(fileDialog));
+  auto* saveLog = new QAction(this);
+  saveLog->setObjectName(QStringLiteral("SaveLogAction"));
+  saveLog->setShortcut(QKeySequence::Save);
+  addAction(saveLog);
+  connect(saveLog, &QAction::triggered, LogMemo, &LogPane::SaveAs);
+  connect(LogMemo, &LogPane::SaveFailed, this, [this](const QString& file, const QString& reason) {
+    errorBox_(QApplication::applicationDisplayName(),
+              ErrorBoxText(tr("The log was not saved to %1: %2")
+                               .arg(QDir::toNativeSeparators(file), reason)
+                               .toStdString()));
+  });
 
   if (simulated) {
     SimulatedBoardLabel =

@@ -1,7 +1,8 @@
 // The main window Form1 (class TForm1): the panel with the two switches and the phase-length edits,
 // the countdown label, the log pane and the two timers, built in code. It owns the pulse generation
 // and the start and stop cycle, binds each box and timer to its handler, and shows an exception
-// that leaves a handler in the application's error box. It holds no behaviour of its own.
+// that leaves a handler, or a save of the log that failed, in the application's error box; Ctrl+S
+// saves the log wherever the focus is. It holds no behaviour of its own.
 #pragma once
 
 #include <QWidget>
@@ -9,14 +10,15 @@
 #include "continuous_generation.h"
 #include "device_library.h"
 #include "error_box.h"
+#include "log_pane.h"
 #include "qt_controls.h"
+#include "save_dialog.h"
 #include "start_stop_cycle.h"
 
 class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class LogPane;
 class QTimer;
 
 // The application's title: it names the program to the desktop and captions the error box.
@@ -26,7 +28,8 @@ class TForm1 final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TForm1(DeviceLibrary& devices, ErrorBox errorBox = ShowCriticalBox);
+  explicit TForm1(DeviceLibrary& devices, ErrorBox errorBox = ShowCriticalBox,
+                  LogPane::FileDialog fileDialog = AskSaveFileName);
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
   TForm1(TForm1&&) = delete;

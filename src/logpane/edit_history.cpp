@@ -5,6 +5,13 @@
 
 namespace {
 
+// Times carried within `text`, moved on by `by` units.
+void MoveTimes(std::vector<LineStamp>& times, qsizetype by) {
+  for (LineStamp& time : times) {
+    time.position += static_cast<int>(by);
+  }
+}
+
 // Folds `change` into `last` where it continues it: putting text in on at its end, or deleting on
 // at its place (Delete, or a removal in slices) or just before it (Backspace). Typing keeps what
 // it puts in and what it deletes apart; an edit in slices continues its removal with its text.
@@ -20,10 +27,16 @@ bool Merge(TextChange& last, const TextChange& change, bool typing) {
     return false;
   }
   if (change.position == last.position) {
+    std::vector<LineStamp> times = change.removedTimes;
+    MoveTimes(times, last.removed.size());
+    last.removedTimes.insert(last.removedTimes.end(), times.begin(), times.end());
     last.removed += change.removed;
     return true;
   }
   if (change.position + static_cast<int>(change.removed.size()) == last.position) {
+    MoveTimes(last.removedTimes, change.removed.size());
+    last.removedTimes.insert(last.removedTimes.begin(), change.removedTimes.begin(),
+                             change.removedTimes.end());
     last.removed.prepend(change.removed);
     last.position = change.position;
     return true;
@@ -129,8 +142,10 @@ void EditHistory::PutBack(std::vector<EditStep>& steps, EditStep step) {
 std::vector<Replacement> EditHistory::UndoOf(const EditStep& step) {
   std::vector<Replacement> replacements;
   for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) {
-    replacements.push_back(
-        {.position = change->position, .remove = change->added.size(), .insert = change->removed});
+    replacements.push_back({.position = change->position,
+                            .remove = change->added.size(),
+                            .insert = change->removed,
+                            .insertTimes = change->removedTimes});
   }
   return replacements;
 }
@@ -138,8 +153,10 @@ std::vector<Replacement> EditHistory::UndoOf(const EditStep& step) {
 std::vector<Replacement> EditHistory::RedoOf(const EditStep& step) {
   std::vector<Replacement> replacements;
   for (const TextChange& change : step.changes) {
-    replacements.push_back(
-        {.position = change.position, .remove = change.removed.size(), .insert = change.added});
+    replacements.push_back({.position = change.position,
+                            .remove = change.removed.size(),
+                            .insert = change.added,
+                            .insertTimes = {}});
   }
   return replacements;
 }

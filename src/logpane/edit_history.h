@@ -12,17 +12,23 @@
 //   user's changes alone. Since those lines only ever go in at the end of the log, after every
 //   change recorded so far, the positions of the steps stay true below them.
 // - A new change drops what could be redone.
+// - The times of program lines that a change removed go with it (LineTimes), and an undo puts
+//   them back with its text.
 #pragma once
 
 #include <QString>
 #include <optional>
 #include <vector>
 
-// At `position`, `removed` gave way to `added`.
+#include "line_times.h"
+
+// At `position`, `removed` gave way to `added`; `removedTimes` were carried by the removed text,
+// their positions within it.
 struct TextChange {
   int position = 0;
   QString removed;
   QString added;
+  std::vector<LineStamp> removedTimes;
 
   friend bool operator==(const TextChange&, const TextChange&) = default;
 };
@@ -35,11 +41,12 @@ struct EditStep {
   bool typing = false;
 };
 
-// A replacement that applies a change, or takes it back.
+// A replacement that applies a change, or takes it back: `insertTimes` go back with `insert`.
 struct Replacement {
   int position = 0;
   qsizetype remove = 0;
   QString insert;
+  std::vector<LineStamp> insertTimes;
 };
 
 class EditHistory {

@@ -104,17 +104,20 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   connect(&reader_, &SelectionReader::Finished, this, &LogPane::EndReading);
   connect(&reader_, &SelectionReader::Failed, this, &LogPane::EndReading);
   SelectionServer::Install();
+  SetUpGutter();
 }
 
 void LogPane::AppendLine(const QString& line) {
+  // The time it was written, also where it waits for an edit.
+  const qint64 when = clock_().toMSecsSinceEpoch();
   if (Busy()) {
-    pending_.push_back([this, line] { AppendNow(line); });
+    pending_.push_back([this, line, when] { AppendNow(line, when); });
     return;
   }
-  AppendNow(line);
+  AppendNow(line, when);
 }
 
-void LogPane::AppendNow(const QString& line) {
+void LogPane::AppendNow(const QString& line, qint64 when) {
   history_.EndTyping();
   const QTextCursor user = textCursor();
   const int anchor = user.anchor();
@@ -128,8 +131,12 @@ void LogPane::AppendNow(const QString& line) {
   if (!document()->isEmpty() || CanUndo() || CanRedo()) {
     end.insertBlock();
   }
+  const int start = end.position();
   end.insertText(line);
   end.endEditBlock();
+  if (!line.isEmpty()) {
+    lineTimes_.Add(start, when);
+  }
   appending_ = false;
   // A cursor at the end would have moved on past the line, and the next key onto it.
   QTextCursor moved = textCursor();
@@ -305,13 +312,19 @@ void LogPane::ApplyStep(JobKind kind) {
   const std::vector<Replacement> replacements =
       undo ? EditHistory::UndoOf(*step) : EditHistory::RedoOf(*step);
   job.cursorAfter = EditHistory::CursorAfter(replacements);
+  // Where the times the step brings back will be once it is in.
+  LineTimes times;
   for (const Replacement& replacement : replacements) {
+    times.Change(replacement.position, static_cast<int>(replacement.remove),
+                 static_cast<int>(replacement.insert.size()));
+    times.Restore(replacement.insertTimes, replacement.position);
     job.edit.Add({.position = replacement.position,
                   .remove = replacement.remove,
                   .insert = replacement.insert,
                   .pieces = PieceText()});
   }
   job.step = std::move(*step);
+  job.times = times.Stamps();
   StartJob(std::move(job));
 }
 
@@ -375,6 +388,7 @@ void LogPane::FinishJob() {
   if (job.kind == JobKind::kEdit) {
     history_.EndGroup();
   } else if (!job.lost) {
+    lineTimes_.Restore(job.times, 0);
     job.kind == JobKind::kUndo ? history_.Undone(std::move(job.step))
                                : history_.Redone(std::move(job.step));
     QTextCursor cursor = textCursor();
@@ -407,6 +421,7 @@ void LogPane::FollowChange(int position, int charsRemoved, int charsAdded) {
     // What changed cannot be told, so nothing before it can be undone exactly any more.
     text_.Replace(0, text_.size(), Utf16(document()->toRawText()));
     history_.Clear();
+    lineTimes_.Clear();
     if (job_.has_value()) {
       job_->lost = true;
     }
@@ -418,7 +433,14 @@ void LogPane::FollowChange(int position, int charsRemoved, int charsAdded) {
   TextChange change{.position = position,
                     .removed = ToQString(text_.Mid(static_cast<std::size_t>(position),
                                                    static_cast<std::size_t>(removed))),
-                    .added = span.selectedText()};
+                    .added = span.selectedText(),
+                    .removedTimes = {}};
+  // Qt reports some changes of a line's layout or format as its text removed and put back: that
+  // text keeps its times.
+  if (change.removed != change.added) {
+    change.removedTimes =
+        lineTimes_.Change(position, static_cast<int>(removed), static_cast<int>(added));
+  }
   text_.Replace(static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
                 Utf16(change.added));
   // The program's own lines are no edit of the user's, and an undo or redo moves its step whole.
@@ -432,6 +454,7 @@ void LogPane::resizeEvent(QResizeEvent* event) {
   // No line depends on the width (LogLayout never wraps): a new one only sets the scroll bars
   // again, which the layout's size change does. Qt's own handler would lay out every line anew.
   QAbstractScrollArea::resizeEvent(event);
+  PlaceGutter();
   QAbstractTextDocumentLayout& layout = *document()->documentLayout();
   emit layout.documentSizeChanged(layout.documentSize());
 }
@@ -602,6 +625,16 @@ void LogPane::contextMenuEvent(QContextMenuEvent* event) {
       take(true, [this] { RemoveSelectionInSlices(); });
     }
   }
+  menu->addSeparator();
+  QAction* times = menu->addAction(tr("Show &Times"));
+  times->setObjectName(QStringLiteral("log-show-times"));
+  times->setCheckable(true);
+  times->setChecked(timesShown_);
+  connect(times, &QAction::toggled, this, &LogPane::ShowTimes);
+  QAction* save = menu->addAction(tr("Save &Log As…"));
+  save->setObjectName(QStringLiteral("log-save-as"));
+  save->setEnabled(!Saving());
+  connect(save, &QAction::triggered, this, &LogPane::SaveAs);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
 }

@@ -14,6 +14,22 @@
 // - A paste from another program goes in as it arrives, read no faster than it goes in, and stops
 //   at kPasteLimitUnits, with a note at the cursor. Escape ends it at what has arrived; what the
 //   user does meanwhile waits for it, with a note that says so.
+// - Every line the program appends carries the time of the AppendLine call, shown in a gutter at
+//   the pane's left (hh:mm:ss; the date too on the first timed line and wherever it changes from
+//   the timed line above) and never in the text: a copy, a selection and the snapshot hold the
+//   text alone, and lines the user types have no time. The time belongs to the first character
+//   the program wrote on the line (LineTimes), so:
+//   - Enter inside or at the end of a program line leaves the time on its first part; Enter, or
+//     text pasted or typed, at its very start carries the time on with the line's text.
+//   - Joining lines (Backspace at a line's start, Delete at a line's end, a removal across lines)
+//     keeps the time of the upper line, or the lower one's where the upper had none; a lower
+//     line's time stays with its first character and shows again when the line is split there.
+//   - Removing a line's first character, alone or with the whole line, removes its time; an undo
+//     that brings the character back brings the time back, and a redo removes it again.
+//   - Text pasted or dropped carries no time, even the pane's own copy of a program line; slices,
+//     pastes and resizes move no time off its line. An empty program line has no time.
+// - Save Log As (the context menu, or SaveAs()) writes the log as it stands when the edits
+//   before it are in to a file, a slice per turn (LogFile).
 // - The pane never changes the event mask of, or writes to, a window of its own process on
 //   another client's behalf, and serves readers of its selections a bounded amount per turn
 //   (SelectionServer).
@@ -33,6 +49,7 @@
 #pragma once
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QString>
@@ -40,9 +57,12 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "edit_history.h"
+#include "line_times.h"
+#include "log_file.h"
 #include "piece_text.h"
 #include "selection_reader.h"
 #include "sliced_edit.h"
@@ -78,6 +98,27 @@ class LogPane final : public QPlainTextEdit {
   // For tests: a smaller limit on a paste from another program.
   void SetPasteLimit(qsizetype units) { pasteLimit_ = units; }
 
+  // The time shown beside line `line` (counted from 0), as milliseconds since 1970.
+  [[nodiscard]] std::optional<qint64> LineTime(int line) const;
+  // What the gutter shows beside line `line`: its time, with the date where that is shown.
+  [[nodiscard]] QString TimeLabel(int line) const;
+  // For tests: the time a line appended gets, in place of the wall clock.
+  void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+  [[nodiscard]] bool TimesShown() const { return timesShown_; }
+  void ShowTimes(bool shown);
+
+  // Asks for a file, with `fileDialog`, and writes the log to it once the edits before are in.
+  void SaveAs();
+  // Asks for the name of a file to save to, suggesting one; an empty name when none was chosen.
+  using FileDialog = std::function<QString(QWidget* parent, const QString& suggested)>;
+  void SetFileDialog(FileDialog dialog) { fileDialog_ = std::move(dialog); }
+  // Whether a save is still being written.
+  [[nodiscard]] bool Saving() const { return saver_ != nullptr; }
+
+ signals:
+  // A save left `fileName` as it was, for `reason` in the system's words.
+  void SaveFailed(const QString& fileName, const QString& reason);
+
  protected:
   [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
   void insertFromMimeData(const QMimeData* source) override;
@@ -94,6 +135,7 @@ class LogPane final : public QPlainTextEdit {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  friend class TimeGutter;
   enum class JobKind { kEdit, kUndo, kRedo };
   // An edit going in slice by slice.
   struct Job {
@@ -113,6 +155,8 @@ class LogPane final : public QPlainTextEdit {
     QTextCursor target;
     QString heldBack;
     qsizetype read = 0;
+    // For an undo, the times it brings back, where they will be once it is in.
+    std::vector<LineStamp> times;
   };
 
   void FollowChange(int position, int charsRemoved, int charsAdded);
@@ -126,7 +170,7 @@ class LogPane final : public QPlainTextEdit {
   // is.
   template <typename Event>
   bool DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*));
-  void AppendNow(const QString& line);
+  void AppendNow(const QString& line, qint64 when);
   void Paste(QString text, PieceText pieces);
   void PasteFrom(QClipboard::Mode mode);
   void TakeReadPiece(const QString& text);
@@ -143,6 +187,11 @@ class LogPane final : public QPlainTextEdit {
   SlicedEdit::Edit TakeSelection();
   // Has the cursor's line keep its glyphs and direction, and the line it left drop them.
   void KeepCursorLineShaped();
+  void SetUpGutter();
+  void PaintTimes(QPaintEvent& event);
+  [[nodiscard]] int GutterWidth() const;
+  void PlaceGutter();
+  void Save(const QString& fileName);
 
   // The document's text as QTextDocument::toRawText() gives it, kept up to date change by change,
   // so that a selection's snapshot is a shared copy rather than a walk over the document, and a
@@ -161,4 +210,10 @@ class LogPane final : public QPlainTextEdit {
   SelectionReader reader_;
   // In the line whose glyphs are kept; it follows the edits.
   QTextCursor shapedLine_;
+  LineTimes lineTimes_;
+  std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
+  bool timesShown_ = true;
+  QWidget* gutter_ = nullptr;
+  FileDialog fileDialog_;
+  std::unique_ptr<LogFileWriter> saver_;
 };

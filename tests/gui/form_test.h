@@ -1,5 +1,5 @@
 // A fixture with the real TForm1, shown and active on the scripted DeviceLibrary, whose error box
-// records what it would show instead of blocking on a modal dialog.
+// and file dialog record what they would show instead of blocking on a modal dialog.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -49,9 +49,15 @@ class FormTest : public testing::Test {
 
   // Replaces the window with a new one, shown and active.
   void ShowNewForm() {
-    form = std::make_unique<TForm1>(devices, [this](const QString& title, const QString& text) {
-      errors.push_back({title, text});
-    });
+    form = std::make_unique<TForm1>(
+        devices,
+        [this](const QString& title, const QString& text) {
+          errors.push_back({title, text});
+        },
+        [this](QWidget*, const QString& suggested) {
+          suggestedFiles.push_back(suggested);
+          return chosenFile;
+        });
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -91,6 +97,9 @@ class FormTest : public testing::Test {
 
   fakes::ScriptedDeviceLibrary devices;
   std::vector<ShownError> errors;
+  // What the dialog that asks where to save the log was given, and what it answers.
+  std::vector<QString> suggestedFiles;
+  QString chosenFile;
   std::unique_ptr<TForm1> form;
 };
 

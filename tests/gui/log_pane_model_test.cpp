@@ -1,13 +1,16 @@
 // The real log pane driven by seeded random sequences of what a user does and of lines the
 // program appends, at any moment, also while a large edit or undo goes in slice by slice, and
 // checked after every step against a plain model: a string, a cursor and two stacks of steps,
-// where everything takes effect in the order it happened.
+// where everything takes effect in the order it happened, and beside the string the time of the
+// program's line that each character started, if it did: a line shows the first such time it
+// holds.
 //
 // LOG_PANE_MODEL_SEEDS=first:count and LOG_PANE_MODEL_STEPS=n run more: scripts/log-pane-model.sh.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QMimeData>
 #include <QTest>
@@ -27,10 +30,14 @@ namespace {
 
 constexpr QChar kBreak = QChar::ParagraphSeparator;
 
+// Beside each unit of the text: the time of the program's line that it started, or 0.
+using Times = std::vector<qint64>;
+
 struct Change {
   int position = 0;
   QString removed;
   QString added;
+  Times removedTimes;
 };
 
 struct Step {
@@ -44,6 +51,7 @@ struct Step {
 class Model {
  public:
   QString text;
+  Times times;
   int anchor = 0;
   int position = 0;
   // The clipboard: the pane's own copy, raw, or another program's text; none at first.
@@ -101,6 +109,8 @@ class Model {
         change.position + change.removed.size() == undo.back().changes.back().position) {
       Change& last = undo.back().changes.back();
       last.removed.prepend(change.removed);
+      last.removedTimes.insert(last.removedTimes.begin(), change.removedTimes.begin(),
+                               change.removedTimes.end());
       last.position = change.position;
       redo.clear();
       return;
@@ -122,7 +132,10 @@ class Model {
                           : 1;
     const Change change = Replace(position, units, {});
     if (Joins(Step::Typing::kDelete) && change.position == undo.back().changes.back().position) {
-      undo.back().changes.back().removed += change.removed;
+      Change& last = undo.back().changes.back();
+      last.removed += change.removed;
+      last.removedTimes.insert(last.removedTimes.end(), change.removedTimes.begin(),
+                               change.removedTimes.end());
       redo.clear();
       return;
     }
@@ -168,6 +181,7 @@ class Model {
     int cursor = 0;
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) {
       text.replace(change->position, change->added.size(), change->removed);
+      SetTimes(change->position, change->added.size(), change->removedTimes);
       cursor = change->position + static_cast<int>(change->removed.size());
     }
     anchor = position = cursor;
@@ -185,6 +199,8 @@ class Model {
     int cursor = 0;
     for (const Change& change : step.changes) {
       text.replace(change.position, change.removed.size(), change.added);
+      SetTimes(change.position, change.removed.size(),
+               Times(static_cast<std::size_t>(change.added.size()), 0));
       cursor = change.position + static_cast<int>(change.added.size());
     }
     anchor = position = cursor;
@@ -193,12 +209,28 @@ class Model {
   }
 
   // A line of the program's: at the end, on a line of its own, the cursor left where it was.
-  void Append(const QString& line) {
+  void Append(const QString& line, qint64 when) {
     if (!text.isEmpty() || !undo.empty() || !redo.empty()) {
       text += kBreak;
+      times.push_back(0);
     }
     text += line;
+    times.push_back(when);
+    times.resize(static_cast<std::size_t>(text.size()), 0);
     typingEnded = true;
+  }
+
+  // The time each line shows: the first it holds.
+  [[nodiscard]] std::vector<qint64> LineTimes() const {
+    std::vector<qint64> lines(1, 0);
+    for (qsizetype at = 0; at < text.size(); ++at) {
+      if (text[at] == kBreak) {
+        lines.push_back(0);
+      } else if (lines.back() == 0) {
+        lines.back() = times[static_cast<std::size_t>(at)];
+      }
+    }
+    return lines;
   }
 
  private:
@@ -206,9 +238,19 @@ class Model {
     return !typingEnded && !undo.empty() && undo.back().typing == typing;
   }
 
+  void SetTimes(qsizetype at, qsizetype count, const Times& with) {
+    const auto from = times.begin() + at;
+    times.insert(times.erase(from, from + count), with.begin(), with.end());
+  }
+
   Change Replace(int at, int count, const QString& with) {
-    Change change{.position = at, .removed = text.mid(at, count), .added = with};
+    const auto from = times.begin() + at;
+    Change change{.position = at,
+                  .removed = text.mid(at, count),
+                  .added = with,
+                  .removedTimes = Times(from, from + count)};
     text.replace(at, count, with);
+    SetTimes(at, count, Times(static_cast<std::size_t>(with.size()), 0));
     anchor = position = at + static_cast<int>(with.size());
     return change;
   }
@@ -332,6 +374,7 @@ class LogPaneModelTest : public testing::Test {
   // Plays `actions` on a fresh pane and model; the first difference between them, or nothing.
   std::optional<std::string> Play(const std::vector<Action>& actions) {
     pane = std::make_unique<LogPane>();
+    pane->SetClock([this] { return now; });
     model = Model();
     QApplication::clipboard()->clear();
     pane->resize(400, 200);
@@ -464,8 +507,10 @@ class LogPaneModelTest : public testing::Test {
         break;
       case Action::kLine: {
         const QString line = QStringLiteral("Error %1 from Tervox_QueueMulti.").arg(++lines);
+        // Each line a second after the last; the pane reads the time when the line is given.
+        now = now.addSecs(1);
         pane->AppendLine(line);
-        model.Append(line);
+        model.Append(line, now.toMSecsSinceEpoch());
         break;
       }
       case Action::kResize:
@@ -505,6 +550,14 @@ class LogPaneModelTest : public testing::Test {
              std::to_string(cursor.position()) + ", model " + std::to_string(model.anchor) + ".." +
              std::to_string(model.position);
     }
+    const std::vector<qint64> times = model.LineTimes();
+    for (std::size_t line = 0; line < times.size(); ++line) {
+      const qint64 shown = pane->LineTime(static_cast<int>(line)).value_or(0);
+      if (shown != times[line]) {
+        return "line " + std::to_string(line) + " shows the time " + std::to_string(shown) +
+               ", model " + std::to_string(times[line]);
+      }
+    }
     if (pane->CanUndo() != !model.undo.empty() || pane->CanRedo() != !model.redo.empty()) {
       return "undo and redo are " + std::to_string(pane->CanUndo()) +
              std::to_string(pane->CanRedo()) + ", model " + std::to_string(!model.undo.empty()) +
@@ -515,6 +568,7 @@ class LogPaneModelTest : public testing::Test {
 
   std::unique_ptr<LogPane> pane;
   Model model;
+  QDateTime now = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000);
 };
 
 std::pair<unsigned, unsigned> Seeds() {

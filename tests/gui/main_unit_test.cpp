@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "form_test.h"
+#include "log_pane.h"
 #include "pulse_code.h"
 #include "str_to_int.h"
 
@@ -399,6 +400,20 @@ TEST_F(MainUnitTest, ABoardFailureIsOneLineInTheLogPane) {
   EXPECT_FALSE(Find<QCheckBox>("GoCheck").isChecked());
   EXPECT_EQ(Find<QPlainTextEdit>("LogMemo").toPlainText(), "Error 19 using diOnly.");
   EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(MainUnitTest, TheLongestBoardFailureShowsWholeBesideItsTimeInTheDefaultWindow) {
+  devices.resolveResult = kNoDeviceIndex;
+  devices.lastOsError = 1167;  // the error Windows gives for a board not attached
+  Click(Find<QCheckBox>("GoCheck"));
+  auto& log = Find<LogPane>("LogMemo");
+  ASSERT_EQ(log.toPlainText(), "Error 1167 using diOnly.");
+  // The first timed line shows its date too, the widest the times get.
+  EXPECT_EQ(log.TimeLabel(0).size(), QStringLiteral("12-17 14:03:22").size());
+  EXPECT_GT(log.viewport()->geometry().left(),
+            log.fontMetrics().horizontalAdvance(log.TimeLabel(0)));
+  // Nothing of the line is out of sight: there is nowhere to scroll it.
+  EXPECT_EQ(log.horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainUnitTest, ClosingWithContinuousSetStopsTheEngineAndZeroesTheChannels) {

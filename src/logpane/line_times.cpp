@@ -1,0 +1,51 @@
+#include "line_times.h"
+
+#include <algorithm>
+#include <iterator>
+
+std::ptrdiff_t LineTimes::At(int position) const {
+  return std::lower_bound(stamps_.begin(), stamps_.end(), position,
+                          [](const LineStamp& stamp, int at) { return stamp.position < at; }) -
+         stamps_.begin();
+}
+
+void LineTimes::Add(int position, qint64 when) {
+  stamps_.insert(stamps_.begin() + At(position), {.position = position, .when = when});
+}
+
+void LineTimes::Restore(const std::vector<LineStamp>& stamps, int at) {
+  for (const LineStamp& stamp : stamps) {
+    Add(at + stamp.position, stamp.when);
+  }
+}
+
+std::vector<LineStamp> LineTimes::Change(int position, int removed, int added) {
+  const auto first = stamps_.begin() + At(position);
+  const auto last = stamps_.begin() + At(position + removed);
+  std::vector<LineStamp> gone;
+  for (auto stamp = first; stamp != last; ++stamp) {
+    gone.push_back({.position = stamp->position - position, .when = stamp->when});
+  }
+  // What follows the change moves with it; a character put in before one that carries a time
+  // puts it further on.
+  for (auto stamp = stamps_.erase(first, last); stamp != stamps_.end(); ++stamp) {
+    stamp->position += added - removed;
+  }
+  return gone;
+}
+
+std::optional<qint64> LineTimes::FirstIn(int from, int to) const {
+  const auto stamp = stamps_.begin() + At(from);
+  if (stamp == stamps_.end() || stamp->position >= to) {
+    return std::nullopt;
+  }
+  return stamp->when;
+}
+
+std::optional<int> LineTimes::LastBefore(int position) const {
+  const std::ptrdiff_t index = At(position);
+  if (index == 0) {
+    return std::nullopt;
+  }
+  return stamps_[static_cast<std::size_t>(index - 1)].position;
+}
