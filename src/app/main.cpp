@@ -5,6 +5,7 @@
 // before the libraries are unloaded; a lost display ends the loop the same way, with status 1.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
 
 #include "command_line.h"
 #include "device_library.h"
@@ -58,5 +59,7 @@ int main(int argc, char* argv[]) {
   const CloseOnSignals closeOnSignals(Form1);
 #endif
   Form1.show();
+  // Made in the turn after the window shows, while nothing generates yet.
+  QTimer::singleShot(0, &Form1, [&Form1] { PrepareSaveDialog(&Form1); });
   return QApplication::exec();
 }
