@@ -339,6 +339,23 @@ INSTANTIATE_TEST_SUITE_P(
              .undoCursor = 4,
              .redoCursor = 1,
              .steps = 2},
+        // Backspace, then a copy pasted back over the selection it came from: no step, but the
+        // Backspace after it starts one of its own, as after any paste.
+        Rule{.name = "ACopyPastedOverItselfEndsTheBackspacesBeforeIt",
+             .start = u"log"_s,
+             .edit =
+                 [](Document& d) {
+                   d.Type(3, u"abc"_s);
+                   d.Backspace(6, 1);
+                   d.MoveCursor();
+                   d.Paste(3, 5, u"ab"_s);
+                   d.Backspace(5, 1);
+                 },
+             .edited = u"loga"_s,
+             .undone = u"logab"_s,
+             .undoCursor = 5,
+             .redoCursor = 4,
+             .steps = 3},
         // Three slices at 2; the cursor goes after what the undo put back, not after its
         // first slice.
         Rule{.name = "ARemovalInSlicesIsUndoneWithTheCursorAfterIt",

@@ -87,6 +87,9 @@ void EditHistory::EndGroup() {
   }
   group_ = false;
   groupStarted_ = false;
+  // Its first change started a step, which ended the typing before it; a step popped as no
+  // change at all must not open that typing again.
+  typingEnded_ = true;
 }
 
 void EditHistory::Clear() {

@@ -129,6 +129,18 @@ class Model {
     NewStep(change, Step::Typing::kDelete);
   }
 
+  // Shift+Left: the selection's moving end one character back.
+  void SelectBack() {
+    if (position == 0) {
+      return;
+    }
+    const int units =
+        position >= 2 && text[position - 1].isLowSurrogate() && text[position - 2].isHighSurrogate()
+            ? 2
+            : 1;
+    Select(anchor, position - units);
+  }
+
   void Copy() {
     if (HasSelection()) {
       clipboard = text.mid(Start(), End() - Start());
@@ -213,10 +225,11 @@ class Model {
     return change;
   }
 
+  // A change that gives back what it took is no step, yet it ends the typing before it.
   void NewStep(const Change& change, Step::Typing typing) {
     redo.clear();
-    typingEnded = false;
-    if (change.removed != change.added) {
+    typingEnded = change.removed == change.added;
+    if (!typingEnded) {
       undo.push_back({.changes = {change}, .typing = typing});
     }
   }
@@ -263,7 +276,8 @@ struct Action {
     kRedo,
     kLine,
     kResize,
-    kTurns
+    kTurns,
+    kCopyBack
   } kind = kTurns;
   int a = 0;
   int b = 0;
@@ -277,10 +291,10 @@ std::vector<Action> Generate(unsigned seed, int steps) {
       Action::kType,   Action::kType,      Action::kEnter, Action::kBackspace, Action::kDelete,
       Action::kSelect, Action::kSelectAll, Action::kCut,   Action::kCopy,      Action::kPaste,
       Action::kOffer,  Action::kUndo,      Action::kRedo,  Action::kLine,      Action::kLine,
-      Action::kResize, Action::kTurns,     Action::kTurns};
+      Action::kResize, Action::kTurns,     Action::kTurns, Action::kCopyBack,  Action::kCopyBack};
   std::vector<Action> actions;
   for (int step = 0; step < steps; ++step) {
-    Action action{.kind = kinds[pick(17)], .a = pick(1 << 20), .b = pick(1 << 20), .text = {}};
+    Action action{.kind = kinds[pick(19)], .a = pick(1 << 20), .b = pick(1 << 20), .text = {}};
     if (action.kind == Action::kType) {
       action.text = QStringLiteral("ab c").mid(pick(3), 1 + pick(2));
     } else if (action.kind == Action::kOffer) {
@@ -323,6 +337,8 @@ std::string Describe(const Action& action) {
       return "resize";
     case Action::kTurns:
       return "turns(" + std::to_string(action.a % 4) + ")";
+    case Action::kCopyBack:
+      return "copy-back(" + std::to_string(1 + action.a % 3) + ")";
   }
   return {};
 }
@@ -475,6 +491,17 @@ class LogPaneModelTest : public testing::Test {
         for (int turn = 0; turn < action.a % 4; ++turn) {
           QApplication::processEvents();
         }
+        break;
+      case Action::kCopyBack:
+        // What was just typed selected, copied and pasted back over itself.
+        for (int key = 0; key <= action.a % 3; ++key) {
+          Key(Qt::Key_Left, Qt::ShiftModifier);
+          model.SelectBack();
+        }
+        Key(Qt::Key_C, Qt::ControlModifier);
+        model.Copy();
+        Key(Qt::Key_V, Qt::ControlModifier);
+        model.Paste();
         break;
     }
   }

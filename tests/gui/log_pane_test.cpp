@@ -393,6 +393,19 @@ TEST_F(LogPaneTest, ACopyPastedOverItselfIsNoStep) {
   EXPECT_FALSE(pane.CanUndo());
 }
 
+// The same paste after Backspace: the Backspace that follows it is a step of its own.
+TEST_F(LogPaneTest, ACopyPastedOverItselfEndsTheBackspacesBeforeIt) {
+  QTest::keyClicks(&pane, QStringLiteral("abc"));
+  QTest::keyClick(&pane, Qt::Key_Backspace);
+  QTest::keyClick(&pane, Qt::Key_Home, Qt::ShiftModifier);
+  QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(&pane, Qt::Key_Backspace);
+  ASSERT_EQ(pane.toPlainText(), QStringLiteral("a"));
+  QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("ab"));
+}
+
 // Enter is a step that undo takes back exactly, also in an empty line within the log; Enter over
 // a selected line break gives back what it took, which is no step, but drops what could be redone.
 TEST_F(LogPaneTest, EnterIsAStepOfItsOwnWhereverItIsPressed) {
