@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "log_layout.h"
@@ -475,13 +476,45 @@ bool LogPane::DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Eve
     return false;
   }
   const std::shared_ptr<QEvent> copy(event.clone());
-  pending_.push_back([this, copy, handler] { (this->*handler)(static_cast<Event*>(copy.get())); });
+  if constexpr (std::is_same_v<Event, QMouseEvent>) {
+    // The view may follow the edit meanwhile: the event applies to the text it was made over,
+    // which the edit may move too.
+    const QTextCursor over = cursorForPosition(event.position().toPoint());
+    const QPoint then = cursorRect(over).topLeft();
+    const int row = LineOf(over) - verticalScrollBar()->value();
+    pending_.push_back([this, copy, handler, over, then, row] {
+      const auto& made = *static_cast<QMouseEvent*>(copy.get());
+      const QPointF shift = ShiftToText(over, row, then);
+      QMouseEvent moved(made.type(), made.position() + shift, made.scenePosition() + shift,
+                        made.globalPosition() + shift, made.button(), made.buttons(),
+                        made.modifiers(), made.pointingDevice());
+      moved.setTimestamp(made.timestamp());
+      (this->*handler)(&moved);
+    });
+  } else {
+    pending_.push_back(
+        [this, copy, handler] { (this->*handler)(static_cast<Event*>(copy.get())); });
+  }
   if (job_->reading) {
     // What the user does waits for the paste they asked for, which may be slow to come.
     QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()),
                        tr("Still pasting from another program: Esc stops the paste."), this);
   }
   return true;
+}
+
+int LogPane::LineOf(const QTextCursor& cursor) {
+  const QTextBlock block = cursor.block();
+  const QTextLine line = block.layout()->lineForTextPosition(cursor.positionInBlock());
+  return block.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0);
+}
+
+QPoint LogPane::ShiftToText(const QTextCursor& over, int row, QPoint then) {
+  // The vertical scroll bar counts lines, the horizontal one pixels.
+  verticalScrollBar()->setValue(LineOf(over) - row);
+  QScrollBar& horizontal = *horizontalScrollBar();
+  horizontal.setValue(horizontal.value() + cursorRect(over).left() - then.x());
+  return cursorRect(over).topLeft() - then;
 }
 
 bool LogPane::RemovedLargeSelectionFor(const QKeyEvent& event) {

@@ -126,6 +126,11 @@ class LogPane final : public QPlainTextEdit {
   // is.
   template <typename Event>
   bool DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*));
+  // The view brought back over the text at `over`, as far as it goes, to show it on the `row`th
+  // line as when it was at `then`; how far from there it is now.
+  QPoint ShiftToText(const QTextCursor& over, int row, QPoint then);
+  // The line of the log that holds `cursor`, counted as the vertical scroll bar counts.
+  static int LineOf(const QTextCursor& cursor);
   void AppendNow(const QString& line);
   void Paste(QString text, PieceText pieces);
   void PasteFrom(QClipboard::Mode mode);

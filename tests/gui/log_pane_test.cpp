@@ -446,6 +446,32 @@ TEST_F(LogPaneTest, AClickDuringAPasteAppliesAfterTheKeysBeforeIt) {
   EXPECT_LT(text.indexOf(u'y'), text.size() - 2);
 }
 
+// A click or a drag during a large paste lands on the text it was made over, though by the time it
+// applies the view has followed the paste far below.
+TEST_F(LogPaneTest, AClickOrADragDuringAPasteLandsOnTheTextItWasMadeOver) {
+  const QPoint from(30, 20);
+  const QPoint to(60, 50);
+  for (const bool drag : {false, true}) {
+    SCOPED_TRACE(drag ? "a drag" : "a click");
+    pane.setPlainText(QStringLiteral("head\n"));
+    pane.moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(LargeText());
+    QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(pane.Busy());
+    const int anchor = pane.cursorForPosition(from).position();
+    const int position = pane.cursorForPosition(drag ? to : from).position();
+    ASSERT_TRUE(!drag || anchor != position);
+    QTest::mousePress(pane.viewport(), Qt::LeftButton, {}, from);
+    if (drag) {
+      QTest::mouseMove(pane.viewport(), to);
+    }
+    QTest::mouseRelease(pane.viewport(), Qt::LeftButton, {}, drag ? to : from);
+    WaitForPaste();
+    EXPECT_EQ(pane.textCursor().anchor(), anchor);
+    EXPECT_EQ(pane.textCursor().position(), position);
+  }
+}
+
 // Input-method text committed over a large selection replaces it in slices, as a typed key does,
 // in one step of undo.
 TEST_F(LogPaneTest, InputMethodTextOverALargeSelectionGoesInSlices) {
