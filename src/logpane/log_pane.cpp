@@ -100,7 +100,7 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::selectionChanged, this, endTyping);
   sliceTimer_.setSingleShot(true);
   sliceTimer_.setInterval(0);
-  connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::ApplyNextSlice);
+  connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::NextTurn);
   connect(&reader_, &SelectionReader::Chunk, this, &LogPane::TakeReadPiece);
   connect(&reader_, &SelectionReader::Finished, this, &LogPane::EndReading);
   connect(&reader_, &SelectionReader::Failed, this, &LogPane::EndReading);
@@ -108,7 +108,7 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void LogPane::AppendLine(const QString& line) {
-  if (Busy()) {
+  if (MustWait()) {
     pending_.push_back([this, line] { AppendNow(line); });
     return;
   }
@@ -158,7 +158,7 @@ void LogPane::insertFromMimeData(const QMimeData* source) {
   const TextSnapshot* own = TextSnapshot::Of(source);
   QString text = own == nullptr ? source->text() : QString();
   PieceText pieces = own == nullptr ? PieceText() : own->Span();
-  if (Busy()) {
+  if (MustWait()) {
     pending_.push_back(
         [this, text = std::move(text), pieces = std::move(pieces)] { Paste(text, pieces); });
     return;
@@ -293,7 +293,7 @@ void LogPane::Redo() {
 }
 
 void LogPane::ApplyStep(JobKind kind) {
-  if (Busy()) {
+  if (MustWait()) {
     return;
   }
   const bool undo = kind == JobKind::kUndo;
@@ -336,6 +336,7 @@ void LogPane::ApplyNextSlice() {
   const bool follow = job.followCursor && !job.edit.Done() &&
                       textCursor().position() == job.edit.Next(1, text_).position;
   qsizetype budget = kSliceUnits;
+  sliced_ = true;
   applying_ = true;
   while (budget > 0 && !job.edit.Done()) {
     const SlicedEdit::Slice slice = job.edit.Next(budget, text_);
@@ -383,15 +384,32 @@ void LogPane::FinishJob() {
     setTextCursor(cursor);
     ensureCursorVisible();
   }
-  ReplayPending();
+  // What waited follows from the next turn on.
+  if (!pending_.empty()) {
+    sliceTimer_.start();
+  }
+}
+
+void LogPane::NextTurn() {
+  job_.has_value() ? ApplyNextSlice() : ReplayPending();
 }
 
 void LogPane::ReplayPending() {
-  // What is replayed may start another edit; what is left then waits for it in turn.
-  while (!Busy() && !pending_.empty()) {
+  // A turn replays what waited, in order, until it has spent a slice's units, and no more once a
+  // slice of an edit that one of them starts went in; what is left goes on in the next turns, or
+  // waits for that edit in turn.
+  replaying_ = true;
+  sliced_ = false;
+  for (qsizetype budget = kSliceUnits;
+       budget > 0 && !job_.has_value() && !sliced_ && !pending_.empty();) {
     const std::function<void()> action = std::move(pending_.front());
     pending_.pop_front();
     action();
+    budget -= kReplayUnits + 2 * textCursor().block().length();
+  }
+  replaying_ = false;
+  if (!job_.has_value() && !pending_.empty()) {
+    sliceTimer_.start();
   }
 }
 
@@ -472,7 +490,7 @@ void LogPane::KeepCursorLineShaped() {
 
 template <typename Event>
 bool LogPane::DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*)) {
-  if (!Busy()) {
+  if (!MustWait()) {
     return false;
   }
   const std::shared_ptr<QEvent> copy(event.clone());
@@ -495,7 +513,7 @@ bool LogPane::DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Eve
     pending_.push_back(
         [this, copy, handler] { (this->*handler)(static_cast<Event*>(copy.get())); });
   }
-  if (job_->reading) {
+  if (job_.has_value() && job_->reading) {
     // What the user does waits for the paste they asked for, which may be slow to come.
     QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()),
                        tr("Still pasting from another program: Esc stops the paste."), this);

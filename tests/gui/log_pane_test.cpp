@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -298,6 +299,56 @@ TEST_F(LogPaneTest, ALineArrivingDuringALargeEditFollowsItAndWhatCameBefore) {
     QTest::keyClicks(&pane, c.after);
     WaitForPaste();
     EXPECT_EQ(pane.toPlainText(), c.expected);
+  }
+}
+
+// What came while an edit went in goes in after it, in order, over many turns of the loop, which
+// the program's own timers (the board's top-up among them) get between them.
+TEST_F(LogPaneTest, WhatWaitedForAnEditGoesInOverManyTurnsInOrder) {
+  constexpr int kWaiting = 1000;
+  const QString line = QStringLiteral("Waiting line %1.");
+  QString lines;
+  for (int number = 0; number < kWaiting; ++number) {
+    lines += u'\n' + line.arg(number);
+  }
+  struct Case {
+    const char* name;
+    std::function<void(int)> come;
+    // How many of what came have gone in, as the log's last line shows it.
+    std::function<int()> in;
+    QString after;  // what follows the paste
+  };
+  const Case cases[] = {
+      {"lines", [&](int number) { pane.AppendLine(line.arg(number)); },
+       [&] {
+         const QString last = pane.document()->lastBlock().text();
+         return last.startsWith(line.left(8)) ? last.mid(13).chopped(1).toInt() + 1 : 0;
+       },
+       lines},
+      {"keys", [&](int /*number*/) { QTest::keyClick(&pane, Qt::Key_A); },
+       [&] { return static_cast<int>(pane.document()->lastBlock().text().count(u'a')); },
+       QString(kWaiting, u'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pane.setPlainText(QString());
+    QApplication::clipboard()->setText(LargeText());
+    QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(pane.Busy());
+    for (int number = 0; number < kWaiting; ++number) {
+      c.come(number);
+    }
+    QTimer probe;
+    probe.setInterval(0);
+    bool partly = false;
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+      const int in = c.in();
+      partly = partly || (in > 0 && in < kWaiting);
+    });
+    probe.start();
+    WaitForPaste();
+    EXPECT_TRUE(partly);
+    EXPECT_EQ(pane.toPlainText(), AsShown(LargeText()) + c.after);
   }
 }
 
