@@ -467,4 +467,35 @@ TEST(EditHistoryTest, SlicesThatContinueOneAnotherMergeIntoOneChange) {
   }
 }
 
+// A paste of unknown size, read a slice at a time: its step's text goes on in changes of its own
+// past EditHistory::kChangeUnits rather than being copied into ever more room, and one undo and
+// one redo still take it back and bring it back exactly.
+TEST(EditHistoryTest, APasteOfUnknownSizeNeverHasItsWholeTextCopied) {
+  QString pasted;
+  for (int line = 0; pasted.size() < 3 * EditHistory::kChangeUnits; ++line) {
+    pasted += QString::number(line) + QChar::ParagraphSeparator;
+  }
+  Document document(u"log"_s);
+  document.Paste(1, 2, pasted, 16 * 1024);
+  const QString edited = document.Text();
+  ASSERT_TRUE(edited == u"l"_s + pasted + u"g"_s);
+
+  std::optional<EditStep> step = document.History().TakeUndo();
+  ASSERT_TRUE(step.has_value());
+  EXPECT_GT(step->changes.size(), 1U);
+  QString added;
+  for (const TextChange& change : step->changes) {
+    EXPECT_LE(change.added.size(), 2 * EditHistory::kChangeUnits);
+    added += change.added;
+  }
+  EXPECT_TRUE(added == pasted);
+  // Back on its stack as it was, the step undoes and redoes as one.
+  document.History().Redone(std::move(*step));
+  ASSERT_TRUE(document.Undo().has_value());
+  EXPECT_EQ(document.Text(), u"log"_s);
+  EXPECT_FALSE(document.History().CanUndo());
+  ASSERT_TRUE(document.Redo().has_value());
+  EXPECT_TRUE(document.Text() == edited);
+}
+
 }  // namespace

@@ -31,9 +31,16 @@ bool Merge(TextChange& last, const TextChange& change, bool typing) {
   return false;
 }
 
+// A change whose text is long and has no room left for what continues it is not copied whole into
+// a larger one: what continues it goes on as a change of its own.
 void Add(EditStep& step, TextChange change) {
-  if (!step.changes.empty() && Merge(step.changes.back(), change, false)) {
-    return;
+  if (!step.changes.empty()) {
+    TextChange& last = step.changes.back();
+    const bool full = last.added.size() >= EditHistory::kChangeUnits &&
+                      last.added.size() + change.added.size() > last.added.capacity();
+    if (!full && Merge(last, change, false)) {
+      return;
+    }
   }
   step.changes.push_back(std::move(change));
 }

@@ -45,6 +45,11 @@ struct Replacement {
 
 class EditHistory {
  public:
+  // The units a change's text may grow to by being copied into more room; past that, a step's
+  // text continues in a change of its own, so that a paste of unknown size, read from another
+  // program a slice at a time, never has all of what came copied again.
+  static constexpr qsizetype kChangeUnits = qsizetype{1} << 20;
+
   [[nodiscard]] bool CanUndo() const { return !undo_.empty(); }
   [[nodiscard]] bool CanRedo() const { return !redo_.empty(); }
 
