@@ -92,10 +92,7 @@ class Model {
     if (position == 0) {
       return;
     }
-    const int units =
-        position >= 2 && text[position - 1].isLowSurrogate() && text[position - 2].isHighSurrogate()
-            ? 2
-            : 1;
+    const int units = UnitsBefore();
     const Change change = Replace(position - units, units, {});
     if (Joins(Step::Typing::kDelete) &&
         change.position + change.removed.size() == undo.back().changes.back().position) {
@@ -131,14 +128,9 @@ class Model {
 
   // Shift+Left: the selection's moving end one character back.
   void SelectBack() {
-    if (position == 0) {
-      return;
+    if (position > 0) {
+      Select(anchor, position - UnitsBefore());
     }
-    const int units =
-        position >= 2 && text[position - 1].isLowSurrogate() && text[position - 2].isHighSurrogate()
-            ? 2
-            : 1;
-    Select(anchor, position - units);
   }
 
   void Copy() {
@@ -214,6 +206,14 @@ class Model {
   }
 
  private:
+  // The units of the character before the cursor: two for a surrogate pair.
+  [[nodiscard]] int UnitsBefore() const {
+    return position >= 2 && text[position - 1].isLowSurrogate() &&
+                   text[position - 2].isHighSurrogate()
+               ? 2
+               : 1;
+  }
+
   [[nodiscard]] bool Joins(Step::Typing typing) const {
     return !typingEnded && !undo.empty() && undo.back().typing == typing;
   }
