@@ -172,11 +172,11 @@ class LogPane final : public QPlainTextEdit {
   std::deque<std::function<void()>> pending_;
   // Set while the pane applies a slice or appends a line itself, and while a key is being typed.
   bool applying_ = false;
+  bool appending_ = false;
+  bool typing_ = false;
   // Set while what waited is replayed, and once a slice went in during that turn.
   bool replaying_ = false;
   bool sliced_ = false;
-  bool appending_ = false;
-  bool typing_ = false;
   qsizetype pasteLimit_ = kPasteLimitUnits;
   QTimer sliceTimer_;
   SelectionReader reader_;
