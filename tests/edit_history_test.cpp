@@ -496,6 +496,11 @@ TEST(EditHistoryTest, APasteOfUnknownSizeNeverHasItsWholeTextCopied) {
   EXPECT_FALSE(document.History().CanUndo());
   ASSERT_TRUE(document.Redo().has_value());
   EXPECT_TRUE(document.Text() == edited);
+
+  // The same text pasted back over itself, its step in several changes, is still no step.
+  Document same(pasted);
+  same.Paste(0, static_cast<int>(pasted.size()), pasted, 16 * 1024);
+  EXPECT_FALSE(same.History().CanUndo());
 }
 
 }  // namespace

@@ -45,6 +45,27 @@ void Add(EditStep& step, TextChange change) {
   step.changes.push_back(std::move(change));
 }
 
+// Whether `changes` give back what they took: each of them, or, where a long text went on in
+// changes of its own, the first one's removal as a whole.
+bool GivesBack(const std::vector<TextChange>& changes) {
+  if (std::all_of(changes.begin(), changes.end(),
+                  [](const TextChange& change) { return change.removed == change.added; })) {
+    return true;
+  }
+  const QStringView removed = changes.front().removed;
+  qsizetype given = 0;
+  for (const TextChange& change : changes) {
+    const bool continues =
+        &change == &changes.front() ||
+        (change.removed.isEmpty() && change.position == changes.front().position + given);
+    if (!continues || removed.mid(given, change.added.size()) != change.added) {
+      return false;
+    }
+    given += change.added.size();
+  }
+  return given == removed.size();
+}
+
 }  // namespace
 
 void EditHistory::Record(TextChange change, bool typing) {
@@ -85,12 +106,8 @@ void EditHistory::BeginGroup(qsizetype removing, qsizetype adding) {
 
 void EditHistory::EndGroup() {
   // A group that gave back what it took, such as a copy pasted over itself, is no step.
-  if (groupStarted_ && !undo_.empty()) {
-    std::vector<TextChange>& changes = undo_.back().changes;
-    if (std::all_of(changes.begin(), changes.end(),
-                    [](const TextChange& change) { return change.removed == change.added; })) {
-      undo_.pop_back();
-    }
+  if (groupStarted_ && !undo_.empty() && GivesBack(undo_.back().changes)) {
+    undo_.pop_back();
   }
   group_ = false;
   groupStarted_ = false;

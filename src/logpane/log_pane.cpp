@@ -202,7 +202,7 @@ void LogPane::PasteFrom(QClipboard::Mode mode) {
     job.followCursor = true;
     job.reading = true;
     job.target = textCursor();
-    history_.BeginGroup();
+    history_.BeginGroup(job.target.selectionEnd() - job.target.selectionStart());
     job_ = std::move(job);
     return;
   }
