@@ -338,7 +338,7 @@ std::string Describe(const Action& action) {
     case Action::kTurns:
       return "turns(" + std::to_string(action.a % 4) + ")";
     case Action::kCopyBack:
-      return "copy-back(" + std::to_string(1 + action.a % 3) + ")";
+      return "copy-back(" + std::to_string(1 + action.a % 3) + "), type(\"b\")";
   }
   return {};
 }
@@ -493,7 +493,7 @@ class LogPaneModelTest : public testing::Test {
         }
         break;
       case Action::kCopyBack:
-        // What was just typed selected, copied and pasted back over itself.
+        // What was just typed selected, copied and pasted back over itself, and typing on.
         for (int key = 0; key <= action.a % 3; ++key) {
           Key(Qt::Key_Left, Qt::ShiftModifier);
           model.SelectBack();
@@ -502,6 +502,8 @@ class LogPaneModelTest : public testing::Test {
         model.Copy();
         Key(Qt::Key_V, Qt::ControlModifier);
         model.Paste();
+        QTest::keyClick(pane.get(), 'b');
+        model.Type(QStringLiteral("b"));
         break;
     }
   }
