@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -56,9 +57,13 @@ bool Show(LogPane& pane) {
 
 class GapMeter {
  public:
-  // Runs the action, then the event loop until the pane has no paste or save under way and 200 ms
-  // more.
-  void Measure(const char* label, LogPane& pane, const std::function<void()>& action) {
+  // Runs `setUp` unmeasured, then the action, then the event loop until the pane has no paste or
+  // save under way and 200 ms more.
+  void Measure(const char* label, LogPane& pane, const std::function<void()>& action,
+               const std::function<void()>& setUp = {}) {
+    if (setUp) {
+      setUp();
+    }
     gaps_.TakeLongest();
     QElapsedTimer took;
     took.start();
@@ -164,5 +169,36 @@ int main(int argc, char* argv[]) {
       QTest::keyClick(&ragged, Qt::Key_Backspace);
     }
   });
+
+  // Lines and keys that came while a paste of four slices of the log went in wait for it, then go
+  // in; the keys type at the paste's end.
+  LogPane waiting;
+  if (!Show(waiting)) {
+    return 1;
+  }
+  const QString paste = log.left(4 * LogPane::kSliceUnits);
+  const auto behindAPaste = [&](const std::function<void()>& come) {
+    return [&, come] {
+      clipboard.setText(paste);
+      waiting.paste();
+      come();
+    };
+  };
+  for (const int count : {1'000, 5'000}) {
+    const QByteArray lines = QLocale(QLocale::English).toString(count).toLatin1() + " lines";
+    meter.Measure(
+        (lines + " waiting for a paste").constData(), waiting, [] {}, behindAPaste([&, count] {
+          for (int line = 0; line < count; ++line) {
+            waiting.AppendLine(QStringLiteral("Error %1 from Tervox_QueueMulti.").arg(line));
+          }
+        }));
+    const QByteArray keys = QLocale(QLocale::English).toString(count).toLatin1() + " keys";
+    meter.Measure((keys + " waiting for a paste").constData(), waiting, [] {},
+                  behindAPaste([&, count] {
+                    for (int key = 0; key < count; ++key) {
+                      QTest::keyClick(&waiting, Qt::Key_A);
+                    }
+                  }));
+  }
   return 0;
 }

@@ -341,6 +341,23 @@ INSTANTIATE_TEST_SUITE_P(
              .undoCursor = 4,
              .redoCursor = 1,
              .steps = 2},
+        // Backspace, then a copy pasted back over the selection it came from: no step, but the
+        // Backspace after it starts one of its own, as after any paste.
+        Rule{.name = "ACopyPastedOverItselfEndsTheBackspacesBeforeIt",
+             .start = u"log"_s,
+             .edit =
+                 [](Document& d) {
+                   d.Type(3, u"abc"_s);
+                   d.Backspace(6, 1);
+                   d.MoveCursor();
+                   d.Paste(3, 5, u"ab"_s);
+                   d.Backspace(5, 1);
+                 },
+             .edited = u"loga"_s,
+             .undone = u"logab"_s,
+             .undoCursor = 5,
+             .redoCursor = 4,
+             .steps = 3},
         // Three slices at 2; the cursor goes after what the undo put back, not after its
         // first slice.
         Rule{.name = "ARemovalInSlicesIsUndoneWithTheCursorAfterIt",
@@ -450,6 +467,42 @@ TEST(EditHistoryTest, SlicesThatContinueOneAnotherMergeIntoOneChange) {
     EXPECT_EQ(step->changes.front(), c.merged);
     EXPECT_EQ(EditHistory::UndoOf(*step).size(), 1U);
   }
+}
+
+// A paste of unknown size, read a slice at a time: its step's text goes on in changes of its own
+// past EditHistory::kChangeUnits rather than being copied into ever more room, and one undo and
+// one redo still take it back and bring it back exactly.
+TEST(EditHistoryTest, APasteOfUnknownSizeNeverHasItsWholeTextCopied) {
+  QString pasted;
+  for (int line = 0; pasted.size() < 3 * EditHistory::kChangeUnits; ++line) {
+    pasted += QString::number(line) + QChar::ParagraphSeparator;
+  }
+  Document document(u"log"_s);
+  document.Paste(1, 2, pasted, 16 * 1024);
+  const QString edited = document.Text();
+  ASSERT_TRUE(edited == u"l"_s + pasted + u"g"_s);
+
+  std::optional<EditStep> step = document.History().TakeUndo();
+  ASSERT_TRUE(step.has_value());
+  EXPECT_GT(step->changes.size(), 1U);
+  QString added;
+  for (const TextChange& change : step->changes) {
+    EXPECT_LE(change.added.size(), 2 * EditHistory::kChangeUnits);
+    added += change.added;
+  }
+  EXPECT_TRUE(added == pasted);
+  // Back on its stack as it was, the step undoes and redoes as one.
+  document.History().Redone(std::move(*step));
+  ASSERT_TRUE(document.Undo().has_value());
+  EXPECT_EQ(document.Text(), u"log"_s);
+  EXPECT_FALSE(document.History().CanUndo());
+  ASSERT_TRUE(document.Redo().has_value());
+  EXPECT_TRUE(document.Text() == edited);
+
+  // The same text pasted back over itself, its step in several changes, is still no step.
+  Document same(pasted);
+  same.Paste(0, static_cast<int>(pasted.size()), pasted, 16 * 1024);
+  EXPECT_FALSE(same.History().CanUndo());
 }
 
 }  // namespace

@@ -44,11 +44,39 @@ bool Merge(TextChange& last, const TextChange& change, bool typing) {
   return false;
 }
 
+// A change whose text is long and has no room left for what continues it is not copied whole into
+// a larger one: what continues it goes on as a change of its own.
 void Add(EditStep& step, TextChange change) {
-  if (!step.changes.empty() && Merge(step.changes.back(), change, false)) {
-    return;
+  if (!step.changes.empty()) {
+    TextChange& last = step.changes.back();
+    const bool full = last.added.size() >= EditHistory::kChangeUnits &&
+                      last.added.size() + change.added.size() > last.added.capacity();
+    if (!full && Merge(last, change, false)) {
+      return;
+    }
   }
   step.changes.push_back(std::move(change));
+}
+
+// Whether `changes` give back what they took: each of them, or, where a long text went on in
+// changes of its own, the first one's removal as a whole.
+bool GivesBack(const std::vector<TextChange>& changes) {
+  if (std::all_of(changes.begin(), changes.end(),
+                  [](const TextChange& change) { return change.removed == change.added; })) {
+    return true;
+  }
+  const QStringView removed = changes.front().removed;
+  qsizetype given = 0;
+  for (const TextChange& change : changes) {
+    const bool continues =
+        &change == &changes.front() ||
+        (change.removed.isEmpty() && change.position == changes.front().position + given);
+    if (!continues || removed.mid(given, change.added.size()) != change.added) {
+      return false;
+    }
+    given += change.added.size();
+  }
+  return given == removed.size();
 }
 
 }  // namespace
@@ -91,15 +119,14 @@ void EditHistory::BeginGroup(qsizetype removing, qsizetype adding) {
 
 void EditHistory::EndGroup() {
   // A group that gave back what it took, such as a copy pasted over itself, is no step.
-  if (groupStarted_ && !undo_.empty()) {
-    std::vector<TextChange>& changes = undo_.back().changes;
-    if (std::all_of(changes.begin(), changes.end(),
-                    [](const TextChange& change) { return change.removed == change.added; })) {
-      undo_.pop_back();
-    }
+  if (groupStarted_ && !undo_.empty() && GivesBack(undo_.back().changes)) {
+    undo_.pop_back();
   }
   group_ = false;
   groupStarted_ = false;
+  // Its first change started a step, which ended the typing before it; a step popped as no
+  // change at all must not open that typing again.
+  typingEnded_ = true;
 }
 
 void EditHistory::Clear() {

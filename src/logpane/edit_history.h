@@ -4,7 +4,8 @@
 // - Characters typed one after another, each where the last ended, make one step, as do characters
 //   deleted one after another by Backspace or Delete; a character typed over a selection is a step
 //   of its own. A line break typed is a step of its own and ends the one being typed, as does a
-//   move of the cursor, an undo or redo, or a line the program appends.
+//   move of the cursor, an undo or redo, a group (also one that is no step), or a line the
+//   program appends.
 // - Every other change (a paste, a cut, a deletion of a selection, a drop) is a step of its own;
 //   the changes between BeginGroup() and EndGroup() are one step, as are a change and the one
 //   JoinNext(true) announces after it.
@@ -51,6 +52,11 @@ struct Replacement {
 
 class EditHistory {
  public:
+  // The units a change's text may grow to by being copied into more room; past that, a step's
+  // text continues in a change of its own, so that a paste of unknown size, read from another
+  // program a slice at a time, never has all of what came copied again.
+  static constexpr qsizetype kChangeUnits = qsizetype{1} << 20;
+
   [[nodiscard]] bool CanUndo() const { return !undo_.empty(); }
   [[nodiscard]] bool CanRedo() const { return !redo_.empty(); }
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "log_layout.h"
@@ -99,7 +100,7 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::selectionChanged, this, endTyping);
   sliceTimer_.setSingleShot(true);
   sliceTimer_.setInterval(0);
-  connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::ApplyNextSlice);
+  connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::NextTurn);
   connect(&reader_, &SelectionReader::Chunk, this, &LogPane::TakeReadPiece);
   connect(&reader_, &SelectionReader::Finished, this, &LogPane::EndReading);
   connect(&reader_, &SelectionReader::Failed, this, &LogPane::EndReading);
@@ -110,7 +111,7 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
 void LogPane::AppendLine(const QString& line) {
   // The time it was written, also where it waits for an edit.
   const qint64 when = clock_().toMSecsSinceEpoch();
-  if (Busy()) {
+  if (MustWait()) {
     pending_.push_back([this, line, when] { AppendNow(line, when); });
     return;
   }
@@ -164,7 +165,7 @@ void LogPane::insertFromMimeData(const QMimeData* source) {
   const TextSnapshot* own = TextSnapshot::Of(source);
   QString text = own == nullptr ? source->text() : QString();
   PieceText pieces = own == nullptr ? PieceText() : own->Span();
-  if (Busy()) {
+  if (MustWait()) {
     pending_.push_back(
         [this, text = std::move(text), pieces = std::move(pieces)] { Paste(text, pieces); });
     return;
@@ -208,7 +209,7 @@ void LogPane::PasteFrom(QClipboard::Mode mode) {
     job.followCursor = true;
     job.reading = true;
     job.target = textCursor();
-    history_.BeginGroup();
+    history_.BeginGroup(job.target.selectionEnd() - job.target.selectionStart());
     job_ = std::move(job);
     return;
   }
@@ -299,7 +300,7 @@ void LogPane::Redo() {
 }
 
 void LogPane::ApplyStep(JobKind kind) {
-  if (Busy()) {
+  if (MustWait()) {
     return;
   }
   const bool undo = kind == JobKind::kUndo;
@@ -348,6 +349,7 @@ void LogPane::ApplyNextSlice() {
   const bool follow = job.followCursor && !job.edit.Done() &&
                       textCursor().position() == job.edit.Next(1, text_).position;
   qsizetype budget = kSliceUnits;
+  sliced_ = true;
   applying_ = true;
   while (budget > 0 && !job.edit.Done()) {
     const SlicedEdit::Slice slice = job.edit.Next(budget, text_);
@@ -396,15 +398,32 @@ void LogPane::FinishJob() {
     setTextCursor(cursor);
     ensureCursorVisible();
   }
-  ReplayPending();
+  // What waited follows from the next turn on.
+  if (!pending_.empty()) {
+    sliceTimer_.start();
+  }
+}
+
+void LogPane::NextTurn() {
+  job_.has_value() ? ApplyNextSlice() : ReplayPending();
 }
 
 void LogPane::ReplayPending() {
-  // What is replayed may start another edit; what is left then waits for it in turn.
-  while (!Busy() && !pending_.empty()) {
+  // A turn replays what waited, in order, until it has spent a slice's units, and no more once a
+  // slice of an edit that one of them starts went in; what is left goes on in the next turns, or
+  // waits for that edit in turn.
+  replaying_ = true;
+  sliced_ = false;
+  for (qsizetype budget = kSliceUnits;
+       budget > 0 && !job_.has_value() && !sliced_ && !pending_.empty();) {
     const std::function<void()> action = std::move(pending_.front());
     pending_.pop_front();
     action();
+    budget -= kReplayUnits + 2 * textCursor().block().length();
+  }
+  replaying_ = false;
+  if (!job_.has_value() && !pending_.empty()) {
+    sliceTimer_.start();
   }
 }
 
@@ -494,17 +513,49 @@ void LogPane::KeepCursorLineShaped() {
 
 template <typename Event>
 bool LogPane::DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*)) {
-  if (!Busy()) {
+  if (!MustWait()) {
     return false;
   }
   const std::shared_ptr<QEvent> copy(event.clone());
-  pending_.push_back([this, copy, handler] { (this->*handler)(static_cast<Event*>(copy.get())); });
-  if (job_->reading) {
+  if constexpr (std::is_same_v<Event, QMouseEvent>) {
+    // The view may follow the edit meanwhile: the event applies to the text it was made over,
+    // which the edit may move too.
+    const QTextCursor over = cursorForPosition(event.position().toPoint());
+    const QPoint then = cursorRect(over).topLeft();
+    const int row = LineOf(over) - verticalScrollBar()->value();
+    pending_.push_back([this, copy, handler, over, then, row] {
+      const auto& made = *static_cast<QMouseEvent*>(copy.get());
+      const QPointF shift = ShiftToText(over, row, then);
+      QMouseEvent moved(made.type(), made.position() + shift, made.scenePosition() + shift,
+                        made.globalPosition() + shift, made.button(), made.buttons(),
+                        made.modifiers(), made.pointingDevice());
+      moved.setTimestamp(made.timestamp());
+      (this->*handler)(&moved);
+    });
+  } else {
+    pending_.push_back(
+        [this, copy, handler] { (this->*handler)(static_cast<Event*>(copy.get())); });
+  }
+  if (job_.has_value() && job_->reading) {
     // What the user does waits for the paste they asked for, which may be slow to come.
     QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()),
                        tr("Still pasting from another program: Esc stops the paste."), this);
   }
   return true;
+}
+
+int LogPane::LineOf(const QTextCursor& cursor) {
+  const QTextBlock block = cursor.block();
+  const QTextLine line = block.layout()->lineForTextPosition(cursor.positionInBlock());
+  return block.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0);
+}
+
+QPoint LogPane::ShiftToText(const QTextCursor& over, int row, QPoint then) {
+  // The vertical scroll bar counts lines, the horizontal one pixels.
+  verticalScrollBar()->setValue(LineOf(over) - row);
+  QScrollBar& horizontal = *horizontalScrollBar();
+  horizontal.setValue(horizontal.value() + cursorRect(over).left() - then.x());
+  return cursorRect(over).topLeft() - then;
 }
 
 bool LogPane::RemovedLargeSelectionFor(const QKeyEvent& event) {

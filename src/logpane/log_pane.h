@@ -8,7 +8,8 @@
 //   or redo removes, changes or moves it, and nothing the user pressed before it lands on it.
 // - What the user does and what the program appends take effect in the order they happened: while
 //   an edit goes in slice by slice, keys, clicks, input-method text and appended lines wait, in
-//   order, and follow it.
+//   order, and follow it, a few a turn; what comes while they wait waits behind them. A click
+//   applies to the text it was made over, wherever the view has gone meanwhile.
 // - Undo and redo take back and bring back the user's own edits only, exactly, whatever was
 //   appended meanwhile (EditHistory).
 // - A paste from another program goes in as it arrives, read no faster than it goes in, and stops
@@ -85,9 +86,9 @@ class LogPane final : public QPlainTextEdit {
   // user's cursor and selection stay where they were.
   void AppendLine(const QString& line);
 
-  // Whether an edit of the pane's own is still going in; its slices are on their way through the
-  // event loop.
-  [[nodiscard]] bool Busy() const { return job_.has_value(); }
+  // Whether an edit of the pane's own, or what came while one went in, is still going in; its
+  // slices are on their way through the event loop.
+  [[nodiscard]] bool Busy() const { return job_.has_value() || !pending_.empty(); }
 
   [[nodiscard]] bool CanUndo() const { return history_.CanUndo(); }
   [[nodiscard]] bool CanRedo() const { return history_.CanRedo(); }
@@ -136,6 +137,11 @@ class LogPane final : public QPlainTextEdit {
 
  private:
   friend class TimeGutter;
+  // What one of the events and lines that waited for an edit costs of a turn's kSliceUnits when
+  // it is replayed; besides, twice the length of the line that then holds the cursor, which a key
+  // lays out anew whole, at about twice the time a unit takes to go in.
+  static constexpr qsizetype kReplayUnits = kSliceUnits / 16;
+
   enum class JobKind { kEdit, kUndo, kRedo };
   // An edit going in slice by slice.
   struct Job {
@@ -165,11 +171,23 @@ class LogPane final : public QPlainTextEdit {
   void StartJob(Job job);
   void ApplyNextSlice();
   void FinishJob();
+  // The next turn of the edit under way, or of replaying what waited for one.
+  void NextTurn();
   void ReplayPending();
+  // Whether what comes now must wait: an edit goes in, or what came before it still waits,
+  // unless this is what waited, being replayed.
+  [[nodiscard]] bool MustWait() const {
+    return job_.has_value() || (!replaying_ && !pending_.empty());
+  }
   // Keeps a copy of `event` to be handled by `handler` after the edit under way; false when none
   // is.
   template <typename Event>
   bool DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*));
+  // The view brought back over the text at `over`, as far as it goes, to show it on the `row`th
+  // line as when it was at `then`; how far from there it is now.
+  QPoint ShiftToText(const QTextCursor& over, int row, QPoint then);
+  // The line of the log that holds `cursor`, counted as the vertical scroll bar counts.
+  static int LineOf(const QTextCursor& cursor);
   void AppendNow(const QString& line, qint64 when);
   void Paste(QString text, PieceText pieces);
   void PasteFrom(QClipboard::Mode mode);
@@ -205,6 +223,9 @@ class LogPane final : public QPlainTextEdit {
   bool applying_ = false;
   bool appending_ = false;
   bool typing_ = false;
+  // Set while what waited is replayed, and once a slice went in during that turn.
+  bool replaying_ = false;
+  bool sliced_ = false;
   qsizetype pasteLimit_ = kPasteLimitUnits;
   QTimer sliceTimer_;
   SelectionReader reader_;

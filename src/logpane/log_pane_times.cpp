@@ -131,7 +131,7 @@ void LogPane::PaintTimes(QPaintEvent& event) {
 }
 
 void LogPane::SaveAs() {
-  if (Busy()) {
+  if (MustWait()) {
     pending_.push_back([this] { SaveAs(); });
     return;
   }

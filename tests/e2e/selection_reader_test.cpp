@@ -238,18 +238,22 @@ void SendEvent(xcb_connection_t* connection, xcb_window_t to, std::uint32_t mask
   xcb_send_event(connection, 0, to, mask, wire.data());
 }
 
-// A client that has the clipboard's text sent to a property of a window not its own, as any
-// client may: by a request of its own (ConvertSelection), or by one it forges and sends to the
-// owner. What the owner then puts there it reads as a reader would (in chunks, if it says INCR),
-// watching the window with a mask of its own connection's, which leaves other clients' alone.
+// A client that has a selection's text (the clipboard's unless told) sent to a property of a
+// window not its own, as any client may: by a request of its own (ConvertSelection), or by one it
+// forges and sends to the owner. What the owner then puts there it reads as a reader would (in
+// chunks, if it says INCR), watching the window with a mask of its own connection's, which leaves
+// other clients' alone.
 class Intruder : private OtherClient {
  public:
-  Intruder(xcb_window_t requestor, bool forged)
-      : OtherClient(XCB_EVENT_MASK_NO_EVENT), requestor_(requestor) {
-    property_ = Atom(connection_, "TEST_INTRUSION");
+  Intruder(xcb_window_t requestor, bool forged, const char* selection = "CLIPBOARD",
+           xcb_atom_t property = XCB_NONE)
+      : OtherClient(XCB_EVENT_MASK_NO_EVENT), requestor_(requestor), property_(property) {
+    if (property_ == XCB_NONE) {
+      property_ = Atom(connection_, "TEST_INTRUSION");
+    }
     const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE};
     xcb_change_window_attributes(connection_, requestor_, XCB_CW_EVENT_MASK, events.data());
-    const xcb_atom_t clipboard = Atom(connection_, "CLIPBOARD");
+    const xcb_atom_t clipboard = Atom(connection_, selection);
     const xcb_atom_t target = Atom(connection_, "UTF8_STRING");
     if (forged) {
       const XcbPointer<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
@@ -301,7 +305,7 @@ class Intruder : private OtherClient {
   }
 
   xcb_window_t requestor_;
-  xcb_atom_t property_ = XCB_NONE;
+  xcb_atom_t property_;
   std::atomic<int> writes_{0};
 };
 
@@ -703,6 +707,34 @@ TEST_F(SelectionServerTest, ARequestNamingAWindowOfThisProgramOrTheRootLeavesItA
     }
   }
   xcb_disconnect(connection);
+}
+
+// The owner of what the pane pastes learns the window and property its reader reads from, and may
+// forge a request for the pane's own PRIMARY selection naming them: the server refuses it, as it
+// does for Qt's windows, so that nothing of the pane's text gets into its paste.
+TEST_F(SelectionServerTest, AForgedRequestNamingThePanesReaderWindowIsRefused) {
+  pane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+  ASSERT_TRUE(Offer(QClipboard::Selection));
+  const QByteArray offered = pane.toPlainText().toUtf8();
+  const SelectionOwner owner("CLIPBOARD", {.silent = true});
+  ASSERT_TRUE(owner.Owns());
+  const QString before = pane.toPlainText();
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(pane.Busy());
+  ASSERT_TRUE(QTest::qWaitFor([&owner] { return owner.Requests() > 0; }, kWaitMs));
+  {
+    const Intruder intruder(owner.LastRequestor(), true, "PRIMARY", owner.LastProperty());
+    // Requests are served in order: the intruder's has been by the time this one is.
+    const TestRequestor next("PRIMARY", "UTF8_STRING");
+    ASSERT_TRUE(ReadToTheEnd(next));
+    EXPECT_TRUE(next.Result().bytes == offered);
+    EXPECT_TRUE(QTest::qWaitFor([] { return SelectionServer::Transfers() == 0; }, kWaitMs));
+    EXPECT_EQ(intruder.Writes(), 0);
+  }
+  QTest::keyClick(&pane, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !pane.Busy(); }, kWaitMs));
+  EXPECT_EQ(pane.toPlainText(), before);
 }
 
 // A reader may read two properties of one window at once; the end of the one must not end the

@@ -112,6 +112,9 @@ class SelectionOwner : private OtherClient {
   // Whether it took the selection; it serves nothing otherwise.
   [[nodiscard]] bool Owns() const { return owns_; }
   [[nodiscard]] int Requests() const { return requests_; }
+  // The window and property the last request named for the text.
+  [[nodiscard]] xcb_window_t LastRequestor() const { return lastRequestor_; }
+  [[nodiscard]] xcb_atom_t LastProperty() const { return lastProperty_; }
   // Requests answered with an incremental transfer.
   [[nodiscard]] int Transfers() const { return transfersStarted_; }
   // The chunks of incremental transfers written so far, the empty ones that end them included.
@@ -145,6 +148,8 @@ class SelectionOwner : private OtherClient {
   }
 
   void Answer(const xcb_selection_request_event_t& request) {
+    lastRequestor_ = request.requestor;
+    lastProperty_ = request.property;
     ++requests_;
     if (offer_.silent) {
       return;
@@ -217,6 +222,8 @@ class SelectionOwner : private OtherClient {
   std::vector<xcb_atom_t> served_;
   std::map<xcb_window_t, Transfer> transfers_;
   bool owns_ = false;
+  std::atomic<xcb_window_t> lastRequestor_{XCB_NONE};
+  std::atomic<xcb_atom_t> lastProperty_{XCB_NONE};
   std::atomic<int> requests_{0};
   std::atomic<int> transfersStarted_{0};
   std::atomic<int> chunksSent_{0};

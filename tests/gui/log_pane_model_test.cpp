@@ -100,10 +100,7 @@ class Model {
     if (position == 0) {
       return;
     }
-    const int units =
-        position >= 2 && text[position - 1].isLowSurrogate() && text[position - 2].isHighSurrogate()
-            ? 2
-            : 1;
+    const int units = UnitsBefore();
     const Change change = Replace(position - units, units, {});
     if (Joins(Step::Typing::kDelete) &&
         change.position + change.removed.size() == undo.back().changes.back().position) {
@@ -140,6 +137,13 @@ class Model {
       return;
     }
     NewStep(change, Step::Typing::kDelete);
+  }
+
+  // Shift+Left: the selection's moving end one character back.
+  void SelectBack() {
+    if (position > 0) {
+      Select(anchor, position - UnitsBefore());
+    }
   }
 
   void Copy() {
@@ -234,6 +238,14 @@ class Model {
   }
 
  private:
+  // The units of the character before the cursor: two for a surrogate pair.
+  [[nodiscard]] int UnitsBefore() const {
+    return position >= 2 && text[position - 1].isLowSurrogate() &&
+                   text[position - 2].isHighSurrogate()
+               ? 2
+               : 1;
+  }
+
   [[nodiscard]] bool Joins(Step::Typing typing) const {
     return !typingEnded && !undo.empty() && undo.back().typing == typing;
   }
@@ -255,10 +267,11 @@ class Model {
     return change;
   }
 
+  // A change that gives back what it took is no step, yet it ends the typing before it.
   void NewStep(const Change& change, Step::Typing typing) {
     redo.clear();
-    typingEnded = false;
-    if (change.removed != change.added) {
+    typingEnded = change.removed == change.added;
+    if (!typingEnded) {
       undo.push_back({.changes = {change}, .typing = typing});
     }
   }
@@ -305,7 +318,8 @@ struct Action {
     kRedo,
     kLine,
     kResize,
-    kTurns
+    kTurns,
+    kCopyBack
   } kind = kTurns;
   int a = 0;
   int b = 0;
@@ -319,10 +333,10 @@ std::vector<Action> Generate(unsigned seed, int steps) {
       Action::kType,   Action::kType,      Action::kEnter, Action::kBackspace, Action::kDelete,
       Action::kSelect, Action::kSelectAll, Action::kCut,   Action::kCopy,      Action::kPaste,
       Action::kOffer,  Action::kUndo,      Action::kRedo,  Action::kLine,      Action::kLine,
-      Action::kResize, Action::kTurns,     Action::kTurns};
+      Action::kResize, Action::kTurns,     Action::kTurns, Action::kCopyBack,  Action::kCopyBack};
   std::vector<Action> actions;
   for (int step = 0; step < steps; ++step) {
-    Action action{.kind = kinds[pick(17)], .a = pick(1 << 20), .b = pick(1 << 20), .text = {}};
+    Action action{.kind = kinds[pick(19)], .a = pick(1 << 20), .b = pick(1 << 20), .text = {}};
     if (action.kind == Action::kType) {
       action.text = QStringLiteral("ab c").mid(pick(3), 1 + pick(2));
     } else if (action.kind == Action::kOffer) {
@@ -365,6 +379,8 @@ std::string Describe(const Action& action) {
       return "resize";
     case Action::kTurns:
       return "turns(" + std::to_string(action.a % 4) + ")";
+    case Action::kCopyBack:
+      return "copy-back(" + std::to_string(1 + action.a % 3) + "), type(\"b\")";
   }
   return {};
 }
@@ -520,6 +536,19 @@ class LogPaneModelTest : public testing::Test {
         for (int turn = 0; turn < action.a % 4; ++turn) {
           QApplication::processEvents();
         }
+        break;
+      case Action::kCopyBack:
+        // What was just typed selected, copied and pasted back over itself, and typing on.
+        for (int key = 0; key <= action.a % 3; ++key) {
+          Key(Qt::Key_Left, Qt::ShiftModifier);
+          model.SelectBack();
+        }
+        Key(Qt::Key_C, Qt::ControlModifier);
+        model.Copy();
+        Key(Qt::Key_V, Qt::ControlModifier);
+        model.Paste();
+        QTest::keyClick(pane.get(), 'b');
+        model.Type(QStringLiteral("b"));
         break;
     }
   }

@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -301,6 +302,56 @@ TEST_F(LogPaneTest, ALineArrivingDuringALargeEditFollowsItAndWhatCameBefore) {
   }
 }
 
+// What came while an edit went in goes in after it, in order, over many turns of the loop, which
+// the program's own timers (the board's top-up among them) get between them.
+TEST_F(LogPaneTest, WhatWaitedForAnEditGoesInOverManyTurnsInOrder) {
+  constexpr int kWaiting = 1000;
+  const QString line = QStringLiteral("Waiting line %1.");
+  QString lines;
+  for (int number = 0; number < kWaiting; ++number) {
+    lines += u'\n' + line.arg(number);
+  }
+  struct Case {
+    const char* name;
+    std::function<void(int)> come;
+    // How many of what came have gone in, as the log's last line shows it.
+    std::function<int()> in;
+    QString after;  // what follows the paste
+  };
+  const Case cases[] = {
+      {"lines", [&](int number) { pane.AppendLine(line.arg(number)); },
+       [&] {
+         const QString last = pane.document()->lastBlock().text();
+         return last.startsWith(line.left(8)) ? last.mid(13).chopped(1).toInt() + 1 : 0;
+       },
+       lines},
+      {"keys", [&](int /*number*/) { QTest::keyClick(&pane, Qt::Key_A); },
+       [&] { return static_cast<int>(pane.document()->lastBlock().text().count(u'a')); },
+       QString(kWaiting, u'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pane.setPlainText(QString());
+    QApplication::clipboard()->setText(LargeText());
+    QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(pane.Busy());
+    for (int number = 0; number < kWaiting; ++number) {
+      c.come(number);
+    }
+    QTimer probe;
+    probe.setInterval(0);
+    bool partly = false;
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+      const int in = c.in();
+      partly = partly || (in > 0 && in < kWaiting);
+    });
+    probe.start();
+    WaitForPaste();
+    EXPECT_TRUE(partly);
+    EXPECT_EQ(pane.toPlainText(), AsShown(LargeText()) + c.after);
+  }
+}
+
 // Select All and Delete typed during a paste take what was there then, never a line that came
 // after the keys.
 TEST_F(LogPaneTest, KeysTypedDuringAPasteNeverReachALineThatCameLater) {
@@ -393,6 +444,19 @@ TEST_F(LogPaneTest, ACopyPastedOverItselfIsNoStep) {
   EXPECT_FALSE(pane.CanUndo());
 }
 
+// The same paste after Backspace: the Backspace that follows it is a step of its own.
+TEST_F(LogPaneTest, ACopyPastedOverItselfEndsTheBackspacesBeforeIt) {
+  QTest::keyClicks(&pane, QStringLiteral("abc"));
+  QTest::keyClick(&pane, Qt::Key_Backspace);
+  QTest::keyClick(&pane, Qt::Key_Home, Qt::ShiftModifier);
+  QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(&pane, Qt::Key_Backspace);
+  ASSERT_EQ(pane.toPlainText(), QStringLiteral("a"));
+  QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(pane.toPlainText(), QStringLiteral("ab"));
+}
+
 // Enter is a step that undo takes back exactly, also in an empty line within the log; Enter over
 // a selected line break gives back what it took, which is no step, but drops what could be redone.
 TEST_F(LogPaneTest, EnterIsAStepOfItsOwnWhereverItIsPressed) {
@@ -431,6 +495,32 @@ TEST_F(LogPaneTest, AClickDuringAPasteAppliesAfterTheKeysBeforeIt) {
   EXPECT_TRUE(text.endsWith(u'x'));
   EXPECT_EQ(text.count(u'y'), 1);
   EXPECT_LT(text.indexOf(u'y'), text.size() - 2);
+}
+
+// A click or a drag during a large paste lands on the text it was made over, though by the time it
+// applies the view has followed the paste far below.
+TEST_F(LogPaneTest, AClickOrADragDuringAPasteLandsOnTheTextItWasMadeOver) {
+  const QPoint from(30, 20);
+  const QPoint to(60, 50);
+  for (const bool drag : {false, true}) {
+    SCOPED_TRACE(drag ? "a drag" : "a click");
+    pane.setPlainText(QStringLiteral("head\n"));
+    pane.moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(LargeText());
+    QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(pane.Busy());
+    const int anchor = pane.cursorForPosition(from).position();
+    const int position = pane.cursorForPosition(drag ? to : from).position();
+    ASSERT_TRUE(!drag || anchor != position);
+    QTest::mousePress(pane.viewport(), Qt::LeftButton, {}, from);
+    if (drag) {
+      QTest::mouseMove(pane.viewport(), to);
+    }
+    QTest::mouseRelease(pane.viewport(), Qt::LeftButton, {}, drag ? to : from);
+    WaitForPaste();
+    EXPECT_EQ(pane.textCursor().anchor(), anchor);
+    EXPECT_EQ(pane.textCursor().position(), position);
+  }
 }
 
 // Input-method text committed over a large selection replaces it in slices, as a typed key does,

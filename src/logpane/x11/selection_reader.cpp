@@ -161,6 +161,8 @@ class SelectionReader::XTransfer {
       return false;
     }
     connection_ = connection;
+    // The selection server refuses to write to the windows made on it for another client.
+    AddOwnConnection(connection_);
     root_ = screens.data->root;
     atoms_ = {
         .clipboard = atoms[0], .utf8String = atoms[1], .incr = atoms[2], .property = atoms[3]};
@@ -174,6 +176,7 @@ class SelectionReader::XTransfer {
     Drop();
     notifier_.reset();
     if (connection_ != nullptr) {
+      RemoveOwnConnection(connection_);
       xcb_disconnect(connection_);
       connection_ = nullptr;
     }

@@ -54,9 +54,8 @@ class SelectionServer::XServer {
                          Cached(mode) = {};
                        }
                      });
+    AddOwnConnection(connection_);
     const xcb_setup_t* setup = xcb_get_setup(connection_);
-    idBase_ = setup->resource_id_base;
-    idMask_ = setup->resource_id_mask;
     for (xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup); screens.rem > 0;
          xcb_screen_next(&screens)) {
       roots_.push_back(screens.data->root);
@@ -133,7 +132,8 @@ class SelectionServer::XServer {
     if (OfThisProgram(request.requestor)) {
       // Any client may name a window of Qt's, or the root, as the requestor. Following its
       // properties would take the place of Qt's own events on it, and the transfer's end would
-      // leave Qt none: the window would hear no key and no repaint any more.
+      // leave Qt none: the window would hear no key and no repaint any more. A reader's window
+      // would take the pane's own text into the paste it is reading.
       Notify(request, XCB_NONE);
       xcb_flush(connection_);
       return true;
@@ -201,9 +201,9 @@ class SelectionServer::XServer {
     Notify(transfer.request, property);
   }
 
-  // A window of Qt's connection (its resource IDs are the connection's own), or a root.
+  // A window of one of this program's connections (Qt's, or a reader's), or a root.
   [[nodiscard]] bool OfThisProgram(xcb_window_t window) const {
-    return (window & ~idMask_) == idBase_ || std::ranges::find(roots_, window) != roots_.end();
+    return OfOwnConnection(window) || std::ranges::find(roots_, window) != roots_.end();
   }
 
   // Whether a transfer to one of the window's properties has been announced, and the window is
@@ -342,9 +342,6 @@ class SelectionServer::XServer {
   xcb_atom_t incr_ = XCB_NONE;
   std::array<xcb_atom_t, 3> utf8Targets_{};
   std::array<xcb_atom_t, 2> latin1Targets_{};
-  // Qt's connection's resource IDs, its windows among them: (id & ~idMask_) == idBase_.
-  std::uint32_t idBase_ = 0;
-  std::uint32_t idMask_ = 0;
   std::vector<xcb_window_t> roots_;
   std::map<Key, Transfer> transfers_;
   // The transfers waiting for their announcement or their next chunk, in the order they came to

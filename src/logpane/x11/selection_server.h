@@ -15,8 +15,9 @@
 // TARGETS, MULTIPLE and the rest, goes on to Qt's clipboard as before. The transfer reads the
 // snapshot, so it goes on giving what was selected if the log or the clipboard changes meanwhile.
 //
-// The reader's window is another client's: a request of that kind that names a window of Qt's
-// connection, or a root, as the one to write to is refused (with no property), whoever sent it.
+// The reader's window is another client's: a request of that kind that names a window of this
+// program's (of Qt's connection or a SelectionReader's), or a root, as the one to write to is
+// refused (with no property), whoever sent it.
 // The transfer follows the reader's window with events that Qt's connection selects on it for
 // itself, which leaves the reader's own selection of events, and any other client's, alone.
 //

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 // xcb hands out events, replies and errors in malloc'd memory.
 struct XcbFreeDeleter {
@@ -34,4 +35,39 @@ std::array<xcb_atom_t, N> InternAtoms(xcb_connection_t* connection,
     atoms[i] = reply != nullptr ? reply->atom : XCB_NONE;
   }
   return atoms;
+}
+
+// The resource IDs of this program's own connections to the X server, Qt's and each selection
+// reader's: a window made on any of them is this program's, whichever client names it. Kept on
+// the window's thread alone.
+struct ResourceIds {
+  std::uint32_t base = 0;
+  std::uint32_t mask = 0;
+};
+inline std::vector<ResourceIds>& OwnConnections() {
+  static std::vector<ResourceIds> connections;
+  return connections;
+}
+inline void AddOwnConnection(xcb_connection_t* connection) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  OwnConnections().push_back({.base = setup->resource_id_base, .mask = setup->resource_id_mask});
+}
+// Before it closes: the server may hand its IDs to another client after that.
+inline void RemoveOwnConnection(xcb_connection_t* connection) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  std::vector<ResourceIds>& connections = OwnConnections();
+  for (auto ids = connections.begin(); ids != connections.end(); ++ids) {
+    if (ids->base == setup->resource_id_base) {
+      connections.erase(ids);
+      return;
+    }
+  }
+}
+[[nodiscard]] inline bool OfOwnConnection(std::uint32_t id) {
+  for (const ResourceIds& ids : OwnConnections()) {
+    if ((id & ~ids.mask) == ids.base) {
+      return true;
+    }
+  }
+  return false;
 }
