@@ -237,6 +237,18 @@ TEST_F(LogSaveTest, ASaveOverAFileReplacesItWhole) {
   EXPECT_TRUE(errors.empty());
 }
 
+// Under wine too, where the path goes through Windows' wide-character calls.
+TEST_F(LogSaveTest, APathWithSpacesAndLettersBeyondAsciiIsSavedTo) {
+  const QString inner = folder.filePath(QStringLiteral("Prüfstand Nacht ü"));
+  ASSERT_TRUE(QDir().mkpath(inner));
+  const QString file = QDir(inner).filePath(QStringLiteral("Log Größe 測試.log"));
+  Log().AppendLine(QStringLiteral("Error 5 from Tervox_QueueMulti."));
+  SaveTo(file);
+  EXPECT_TRUE(Read(file).endsWith("  Error 5 from Tervox_QueueMulti." + NativeLineEnd().toUtf8()));
+  EXPECT_EQ(QDir(inner).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(LogSaveTest, AMissingFolderFails) {
   ExpectFailure(folder.filePath(QStringLiteral("missing/log.log")),
                 QStringLiteral("No such file or directory"), false);
