@@ -104,7 +104,11 @@ int LogPane::GutterWidth() const {
 
 void LogPane::PlaceGutter() {
   const int width = GutterWidth();
-  setViewportMargins(width, 0, 0, 0);
+  // New margins lay the viewport out again, and its resize comes back here through resizeEvent:
+  // set only when they change, or a size at which the scroll bars come and go never ends.
+  if (viewportMargins().left() != width) {
+    setViewportMargins(width, 0, 0, 0);
+  }
   const QRect area = contentsRect();
   gutter_->setGeometry(area.left(), area.top(), width, area.height());
   gutter_->setVisible(timesShown_);

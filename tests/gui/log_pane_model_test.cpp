@@ -637,4 +637,28 @@ TEST_F(LogPaneModelTest, RandomSequencesKeepThePaneEqualToTheModel) {
   }
 }
 
+// Seed 1270 shrunk: the pane, resized to 430 x 59 with the times' gutter shown, laid its viewport
+// out again from its own resize for ever, as the scroll bars came and went.
+TEST_F(LogPaneModelTest, ASizeWhereTheScrollBarsComeAndGoSettles) {
+  const std::vector<Action> actions = {
+      {.kind = Action::kType, .a = 636579, .b = 983658, .text = QStringLiteral("b ")},
+      {.kind = Action::kType, .a = 775911, .b = 365085, .text = QStringLiteral("c")},
+      {.kind = Action::kCopyBack, .a = 851564, .b = 700402, .text = {}},
+      {.kind = Action::kPaste, .a = 537476, .b = 361066, .text = {}},
+      {.kind = Action::kLine, .a = 559939, .b = 524616, .text = {}},
+      {.kind = Action::kPaste, .a = 105335, .b = 1003643, .text = {}},
+      {.kind = Action::kDelete, .a = 423771, .b = 961376, .text = {}},
+      {.kind = Action::kEnter, .a = 762813, .b = 188990, .text = {}},
+      {.kind = Action::kUndo, .a = 404066, .b = 811333, .text = {}},
+      {.kind = Action::kType, .a = 699174, .b = 144165, .text = QStringLiteral("ab ")},
+      {.kind = Action::kType, .a = 43664, .b = 98108, .text = QStringLiteral(" c")},
+      {.kind = Action::kPaste, .a = 420679, .b = 552210, .text = {}},
+      {.kind = Action::kCopyBack, .a = 638529, .b = 346101, .text = {}},
+      {.kind = Action::kLine, .a = 113078, .b = 49568, .text = {}},
+      {.kind = Action::kEnter, .a = 274182, .b = 115285, .text = {}},
+      {.kind = Action::kResize, .a = 691830, .b = 746809, .text = {}},
+  };
+  EXPECT_EQ(Play(actions), std::nullopt);
+}
+
 }  // namespace
