@@ -17,6 +17,10 @@ constexpr double kEnginePointPeriod = 2.5;
 constexpr std::int32_t kEngineQueueDepth = 25;
 constexpr auto kPointPeriod = std::chrono::duration_cast<std::chrono::nanoseconds>(
     std::chrono::duration<double, std::milli>{kEnginePointPeriod});
+// A tick reads the clock before each of its first calls, as many as refill the queue from empty
+// twice over, so that a pause anywhere in a tick that tops up or refills it is placed; beyond that
+// only before every so many, which places a pause less closely but keeps long ticks cheap.
+constexpr std::uint32_t kTimedCalls = 2 * kEngineQueueDepth;
 
 // One output point: channels 0, 1 and 2, all at the same code.
 constexpr std::uint32_t kChannelCount = 3;
@@ -136,12 +140,15 @@ void ContinuousGeneration::GenTimeTimer() {
     return;  // a tick that was pending when the timer was switched off
   }
   auto channelValues = AllChannelsAt(0);
-  for (;;) {
+  std::chrono::nanoseconds before{0};
+  for (std::uint32_t call = 0;; ++call) {
     const std::uint16_t code = PulseCode(step_);
     for (ChannelValue& value : channelValues) {
       value.Value = code;
     }
-    const std::chrono::nanoseconds before = clock_();
+    if (call < kTimedCalls || call % kTimedCalls == 0) {
+      before = clock_();
+    }
     const std::uint32_t result =
         devices_.Tervox_QueueMulti(deviceIndex_, channelValues.data(), kChannelCount);
     if (result == kTervoxQueueFull) {
