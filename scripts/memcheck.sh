@@ -61,9 +61,12 @@ start_private_xvfb "$work" 1024x768x24 || fail "no private X server"
 mkdir -m 700 "$work/runtime"
 
 # No session bus: libdbus would otherwise fork a helper to launch one, which may outlive the run.
-# The board's own settings are cleared so that it is attached and fails nothing.
+# The board's own settings are cleared so that it is attached and fails nothing. Qt's regular
+# expressions (the save dialog's name filters among them) are interpreted rather than compiled by
+# PCRE2's JIT, whose generated code memcheck cannot follow: it reports reads of uninitialised
+# memory there, in code with no symbols, that are by design.
 env -u SIMBOARD_ABSENT -u SIMBOARD_FAIL_START -u SIMBOARD_FAIL_STOP -u SIMBOARD_FAIL_QUEUE \
-  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" QT_ENABLE_REGEXP_JIT=0 \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" SIMBOARD_TRACE="$trace" \
   valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite \
   --errors-for-leak-kinds=definite --error-exitcode=99 --show-error-list=yes \
