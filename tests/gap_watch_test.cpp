@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,40 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 
 constexpr nanoseconds kPoint = 2500us;
+
+// What a line about gaps tells: how many, and the length of the one or of the longest.
+struct Told {
+  std::uint64_t gaps = 0;
+  long long ms = 0;
+  bool one = false;  // a line about one gap, rather than of gaps counted
+};
+
+Told Read(const std::string& line) {
+  const auto whole = [&](int end) { return end == static_cast<int>(line.size()); };
+  long long ms = 0;
+  unsigned long long count = 0;
+  long long seconds = 0;
+  int end = 0;
+  if (std::sscanf(line.c_str(), "The board's queue ran empty: about %lld ms without output.%n", &ms,
+                  &end) == 1 &&
+      whole(end)) {
+    return {.gaps = 1, .ms = ms, .one = true};
+  }
+  end = 0;
+  if (std::sscanf(line.c_str(), "%llu more gaps in the last %lld s, the longest %lld ms.%n", &count,
+                  &seconds, &ms, &end) == 3 &&
+      whole(end) && count > 1) {
+    return {.gaps = count, .ms = ms, .one = false};
+  }
+  end = 0;
+  if (std::sscanf(line.c_str(), "1 more gap in the last %lld s, %lld ms long.%n", &seconds, &ms,
+                  &end) == 2 &&
+      whole(end)) {
+    return {.gaps = 1, .ms = ms, .one = false};
+  }
+  ADD_FAILURE() << "not a line about gaps: " << line;
+  return {};
+}
 
 TEST(GapLinesTest, SaysHowLongInWholeMilliseconds) {
   struct Row {
@@ -69,7 +103,6 @@ TEST(GapLinesTest, CountsWhatFollowsWithinTenSecondsIntoOneLine) {
 // The log's rate against a plain model: what the lines count adds up to the gaps found, no two
 // lines come within ten seconds of each other while the output runs, and nothing waits longer.
 TEST(GapLinesTest, KeepsTheRateAndLosesNoGapOverRandomRuns) {
-  const std::regex counted(R"((\d+) more gaps? in the last (\d+) s, (?:the longest )?(\d+) ms.*)");
   for (unsigned seed = 1; seed <= 200; ++seed) {
     std::mt19937 random(seed);
     gaps::GapLines lines;
@@ -100,14 +133,12 @@ TEST(GapLinesTest, KeepsTheRateAndLosesNoGapOverRandomRuns) {
       if (!line) {
         continue;
       }
-      std::smatch match;
-      if (std::regex_match(*line, match, counted)) {
-        told += std::stoull(match[1]);
-        EXPECT_EQ(std::stoll(match[3]),
-                  std::chrono::round<std::chrono::milliseconds>(longestSinceLine).count());
-      } else {
-        ++told;
+      const Told read = Read(*line);
+      told += read.gaps;
+      if (read.one) {
         EXPECT_EQ(*line, gaps::GapLines::GapLine(longestSinceLine));
+      } else {
+        EXPECT_EQ(read.ms, std::chrono::round<std::chrono::milliseconds>(longestSinceLine).count());
       }
       ASSERT_EQ(told, found);
       lastLine = now;
@@ -200,25 +231,6 @@ struct Rig {
   }
 };
 
-struct Told {
-  std::uint64_t gaps = 0;
-  std::optional<double> lengthMs;  // of a line about one gap
-};
-
-Told Read(const std::string& line) {
-  static const std::regex one(R"(The board's queue ran empty: about (\d+) ms without output\.)");
-  static const std::regex counted(R"((\d+) more gaps? in the last \d+ s, .*)");
-  std::smatch match;
-  if (std::regex_match(line, match, one)) {
-    return {.gaps = 1, .lengthMs = std::stod(match[1])};
-  }
-  if (std::regex_match(line, match, counted)) {
-    return {.gaps = std::stoull(match[1]), .lengthMs = std::nullopt};
-  }
-  ADD_FAILURE() << "not a gap line: " << line;
-  return {};
-}
-
 TEST(GapWatchTest, TheFirstFillAndTicksOnTimeAreNoGap) {
   Rig rig;
   rig.window.goCheck.Toggle();
@@ -252,7 +264,8 @@ TEST(GapWatchTest, AStallInTheMiddleOfATopUpIsAGapToo) {
   ASSERT_GT(empty, 2U);
   ASSERT_EQ(rig.window.logMemo.lines.size(), 1U);
   const Told told = Read(rig.window.logMemo.lines[0]);
-  EXPECT_NEAR(*told.lengthMs, static_cast<double>(empty) * 2.5, 3.0);
+  ASSERT_TRUE(told.one);
+  EXPECT_NEAR(static_cast<double>(told.ms), static_cast<double>(empty) * 2.5, 3.0);
 }
 
 TEST(GapWatchTest, NothingIsToldOfAnEngineThatDoesNotShowTheDepthItWasGiven) {
@@ -370,10 +383,11 @@ TEST(GapWatchTest, ToldGapsAgreeWithTheBoardOverRandomRuns) {
       for (std::size_t i = from; i < lines.size(); ++i) {
         const Told line = Read(lines[i]);
         told += line.gaps;
-        if (line.lengthMs) {
+        if (line.one) {
           EXPECT_GE(empty, 1U) << lines[i];
           if (placed) {
-            EXPECT_NEAR(*line.lengthMs, static_cast<double>(empty) * 2.5, 3.0) << lines[i];
+            EXPECT_NEAR(static_cast<double>(line.ms), static_cast<double>(empty) * 2.5, 3.0)
+                << lines[i];
           }
         }
         if (running) {
