@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "command_line.h"
+#include "display_connection.h"
 #include "program_icon.h"
 #include "scope_window.h"
 #include "snapshot.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     return scope::RunSnapshot(request);
   }
 
-  QApplication application(argc, argv);
+  const auto application = OpenApplication("brellix-scope", argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brellix Scope"));
   QApplication::setWindowIcon(ProgramIcon());
   scope::ScopeWindow window;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The real brellix-test program started where it can open no display: one line on stderr that
-names the display variables, nothing on stdout, and exit status 1 (not Qt's abort).
+"""A real program, brellix-test or brellix-scope, started where it can open no display: one line on
+stderr that names the program and the display variables, nothing on stdout, and exit status 1 (not
+Qt's abort).
 
 usage: no_display.py --program PATH
 """
@@ -15,15 +16,18 @@ START_TIMEOUT_S = 30.0
 # A display that no server serves: its socket would be /tmp/.X11-unix/X65000.
 NO_SERVER = ":65000"
 
-# Each case: what the environment sets among the variables that choose the display, and the line.
+# Each case: what the environment sets among the variables that choose the display, and the line
+# after the program's name.
 CASES = [
     ("nothing set, the platform's default",
      {},
-     "brellix-test: no display could be opened "
-     "(DISPLAY is not set, WAYLAND_DISPLAY is not set)"),
+     ": no display could be opened (DISPLAY is not set, WAYLAND_DISPLAY is not set)"),
+    ("X named, no X server there",
+     {"DISPLAY": NO_SERVER},
+     f": no display could be opened (DISPLAY={NO_SERVER}, WAYLAND_DISPLAY is not set)"),
     ("X asked for by name, no X server there",
      {"DISPLAY": NO_SERVER, "QT_QPA_PLATFORM": "xcb"},
-     "brellix-test: no display could be opened "
+     ": no display could be opened "
      f"(DISPLAY={NO_SERVER}, WAYLAND_DISPLAY is not set, QT_QPA_PLATFORM=xcb)"),
 ]
 CHOOSING = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")
@@ -66,7 +70,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
     program = parser.parse_args().program
-    return report((name, problems_of(run([program], settings), 1, "", re.escape(line + "\n")))
+    named = os.path.basename(program)
+    return report((name, problems_of(run([program], settings), 1, "",
+                                     re.escape(named + line + "\n")))
                   for name, settings, line in CASES)
 
 
