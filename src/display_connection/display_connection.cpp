@@ -57,7 +57,14 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
       line += ", " + Variable("QT_QPA_PLATFORM");
     }
     SayOnStderr(line + ")");
-    std::_Exit(1);  // nothing is running yet, and Qt is half set up: no exit hooks
+    // Qt is half set up, so none of its exit hooks may run; what the process's libraries registered
+    // for a quick exit does (a board's live output is withdrawn). On Windows the system removes
+    // that file with the process.
+#ifdef _WIN32
+    std::_Exit(1);
+#else
+    std::quick_exit(1);
+#endif
   }
   const std::lock_guard lock(gHeldMutex);
   gHeldMessages.push_back({type, context.file != nullptr ? context.file : "", context.line,

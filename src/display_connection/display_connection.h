@@ -15,8 +15,9 @@ inline constexpr auto kDisplayCheckInterval = std::chrono::milliseconds{250};
 
 // The application object on the platform's display. Where no display can be opened, one line on
 // stderr says so, "<program>: no display could be opened (...)" naming DISPLAY and WAYLAND_DISPLAY,
-// and the process ends with status 1. Qt's own messages meanwhile are held back, and passed on once
-// the display is open.
+// and the process ends with status 1 through std::quick_exit, which runs only what was registered
+// with std::at_quick_exit. Qt's own messages meanwhile are held back, and passed on once the
+// display is open.
 std::unique_ptr<QApplication> OpenApplication(const char* program, int& argc, char** argv);
 
 // While it exists, a lost display ends the message loop with status 1, so that the window is
