@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -63,6 +64,52 @@ TEST(ScopeWindow, FollowsTheFileAndAnswersItsKeys) {
   Append(path, "5,direct,1,2,3\n");
   EXPECT_TRUE(QTest::qWaitFor([&] { return Status(window).startsWith("0 points"); }, 1000))
       << Status(window).toStdString();
+}
+
+// Tab goes from the picture through every control of the tool bar and back, and a screen reader,
+// through Qt's accessibility interface, hears a name and a role for each.
+TEST(ScopeWindow, TabReachesEveryControlAndEachHasANameAndRole) {
+  scope::ScopeWindow window;
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+#ifdef _WIN32
+  constexpr bool kComboBoxNamedByValue = false;
+#else
+  // Qt names a combo box by its value where AT-SPI reads it, which says what it holds.
+  constexpr bool kComboBoxNamedByValue = true;
+#endif
+  struct Row {
+    const char* name;
+    QAccessible::Role role;
+    const char* value = "";  // a combo box's
+  };
+  const Row rows[] = {
+      {"Open…", QAccessible::Button},
+      {"Board", QAccessible::ButtonMenu},
+      {"Run", QAccessible::CheckBox},
+      {"Time per division", QAccessible::ComboBox, "5 ms/div"},
+      {"Trigger", QAccessible::CheckBox},
+      {"Trigger channel", QAccessible::ComboBox, "DAC 0"},
+      {"Trigger level", QAccessible::SpinBox},
+      {"Stacked", QAccessible::CheckBox},
+      {"Scroll back", QAccessible::Button},
+      {"Scroll on", QAccessible::Button},
+      {"Whole", QAccessible::Button},
+      {"Newest", QAccessible::Button},
+      {"Picture of the output", QAccessible::Client},
+  };
+  ASSERT_EQ(QApplication::focusWidget(), window.centralWidget());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QAccessibleInterface* control =
+        QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->text(QAccessible::Name).toStdString(),
+              kComboBoxNamedByValue && row.role == QAccessible::ComboBox ? row.value : row.name);
+    EXPECT_EQ(control->role(), row.role);
+  }
 }
 
 }  // namespace
