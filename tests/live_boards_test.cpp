@@ -236,12 +236,17 @@ TEST(LiveFolder, TheFolderIsTheUsersRuntimeFolderOrAPrivateOneInTheTemporaryFold
   ASSERT_EQ(::lstat(fallback.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0700u);
 
-  // Opened to others, or a link: not used.
-  ::chmod(fallback.c_str(), 0755);
-  EXPECT_NE(live::BoardFolder(true).problem, "");
+  // Open to its group or to others, or a link: neither published in nor read from.
+  for (const ::mode_t mode : {0750U, 0770U, 0705U, 0755U}) {
+    SCOPED_TRACE(mode);
+    ::chmod(fallback.c_str(), mode);
+    EXPECT_NE(live::BoardFolder(true).problem, "");
+    EXPECT_NE(live::BoardFolder(false).problem, "");
+  }
   fs::remove(fallback);
   fs::create_directory_symlink(runtime.Path(), fallback);
   EXPECT_NE(live::BoardFolder(true).problem, "");
+  EXPECT_NE(live::BoardFolder(false).problem, "");
 }
 
 // The scope's choice among the boards, with real boards.
@@ -337,6 +342,16 @@ TEST(LiveBoards, AScopeThatFellARingBehindSaysSoAndDrawsNothingAcrossTheHole) {
   play(3);
   EXPECT_EQ(boards.Poll(store).lost, 0u);
   EXPECT_EQ(store.PointsPlayed(), 18u);
+
+  // Another board shown: what the first one lost is not counted against it.
+  std::this_thread::sleep_for(std::chrono::milliseconds{2});
+  ChildBoard other(folder.Path(), 4);
+  boards.Poll(store);
+  ASSERT_EQ(boards.Running().size(), 2u);
+  boards.Pick(boards.Running()[0]);
+  boards.Poll(store);
+  ASSERT_EQ(boards.Shown()->pid, other.Pid());
+  EXPECT_EQ(boards.Lost(), 0u);
 }
 
 }  // namespace
