@@ -57,9 +57,15 @@ int main(int argc, char** argv) {
   const Options options;
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      QStringLiteral("Shows the simulated board's trace as an oscilloscope would."));
+      QStringLiteral("Shows the simulated board's output as an oscilloscope would.\n"
+                     "With no trace, it finds the running brellix-test by itself and follows its "
+                     "board live; with\n"
+                     "several running it shows the newest, and the Board menu (B) picks another."));
   parser.addOptions({options.snapshot, options.from, options.span, options.overlaid, options.size});
-  parser.addPositionalArgument(QStringLiteral("trace"), QStringLiteral("The trace file."));
+  parser.addPositionalArgument(
+      QStringLiteral("trace"),
+      QStringLiteral("A trace file (SIMBOARD_TRACE) to follow instead; --snapshot needs one."),
+      QStringLiteral("[trace]"));
   if (const auto status = command_line::Parse(parser, "brellix-scope", argc, argv)) {
     return *status;
   }
