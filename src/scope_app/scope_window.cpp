@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -61,6 +62,9 @@ ScopeWindow::ScopeWindow(QWidget* parent)
   setCentralWidget(canvas_);
   canvas_->setAccessibleName(tr("Picture of the output"));
   status_ = new QLabel(this);
+  // Whatever its text, it leaves the window's least width alone.
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  status_->installEventFilter(this);
   statusBar()->addWidget(status_, 1);
   notice_ = new QLabel(canvas_);
   notice_->setAlignment(Qt::AlignCenter);
@@ -335,7 +339,28 @@ void ScopeWindow::Frame() {
     state =
         running_ ? (window.triggered ? tr("running, triggered") : tr("running")) : tr("stopped");
   }
-  status_->setText(QString::fromStdString(StatusLine(reader_, window)) + " · " + state);
+  ShowStatus(QString::fromStdString(StatusLine(reader_, window)) + " · " + state);
+}
+
+void ScopeWindow::ShowStatus(const QString& text) {
+  if (text == statusText_) {
+    return;
+  }
+  statusText_ = text;
+  status_->setToolTip(text);
+  ElideStatus();
+}
+
+void ScopeWindow::ElideStatus() {
+  status_->setText(status_->fontMetrics().elidedText(statusText_, Qt::ElideRight,
+                                                     status_->contentsRect().width()));
+}
+
+bool ScopeWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == status_ && event->type() == QEvent::Resize) {
+    ElideStatus();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 std::int64_t ScopeWindow::SpanUs() const {

@@ -16,8 +16,13 @@
 
 namespace {
 
+QLabel& StatusLabel(const scope::ScopeWindow& window) {
+  return *window.statusBar()->findChild<QLabel*>();
+}
+
+// The status line whole, as its tool tip holds it however narrow the window.
 QString Status(const scope::ScopeWindow& window) {
-  return window.statusBar()->findChild<QLabel*>()->text();
+  return StatusLabel(window).toolTip();
 }
 
 void Append(const QString& path, const std::string& text) {
@@ -64,6 +69,36 @@ TEST(ScopeWindow, FollowsTheFileAndAnswersItsKeys) {
   Append(path, "5,direct,1,2,3\n");
   EXPECT_TRUE(QTest::qWaitFor([&] { return Status(window).startsWith("0 points"); }, 1000))
       << Status(window).toStdString();
+}
+
+// At the window's least width the status line is cut short with an ellipsis, never clipped; wide
+// enough, it is whole.
+TEST(ScopeWindow, TheStatusLineFitsOrElidesAtItsEnd) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path =
+      folder.filePath(QStringLiteral("a-trace-with-a-name-longer-than-the-narrowest-window.trace"));
+  scope::ScopeWindow window;
+  window.show();
+  window.OpenTrace(path);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Status(window).endsWith(path); }, 1000));
+  const QLabel& label = StatusLabel(window);
+  struct Row {
+    const char* name;
+    int width;
+    bool whole;
+  };
+  for (const Row& row : {Row{"least width", 1, false}, Row{"wide", 3000, true}}) {
+    SCOPED_TRACE(row.name);
+    window.resize(row.width, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label.width() <= window.width(); }, 1000));
+    QApplication::processEvents();
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), label.contentsRect().width());
+    EXPECT_EQ(label.text() == Status(window), row.whole) << label.text().toStdString();
+    if (!row.whole) {
+      EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
+    }
+  }
 }
 
 // Tab goes from the picture through every control of the tool bar and back, and a screen reader,
