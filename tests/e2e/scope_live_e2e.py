@@ -234,7 +234,9 @@ def main():
     with tempfile.TemporaryDirectory(prefix="brellix-scope-live-e2e-") as workdir:
         started = None
         try:
-            with private_display(tools.xvfb, workdir, SCREEN) as display:
+            # Tools come and go, at times with no other client left: a server that resets when its
+            # last client leaves refuses the next one's connection meanwhile.
+            with private_display(tools.xvfb, workdir, SCREEN, ("-noreset",)) as display:
                 started = Bench(tools, display, workdir)
                 try:
                     CASES[arguments.case](started, arguments.scope)
