@@ -21,6 +21,7 @@ struct Case {
   const wchar_t* path;
   const wchar_t* current;
   std::vector<std::wstring> expected;
+  std::vector<std::wstring> protectedFolders = kAdministrators;
 };
 
 // The program's own folder and the system folder always come first; of PATH only folders named in
@@ -62,10 +63,15 @@ TEST(BoardLibraryFoldersTest, OwnFolderThenSystemThenAdministratorsPathFoldersBu
        L"C:\\Program Files\\Brellix Test",
        kProgram,
        {own, system}},
+      {"a protected root that ends in a separator, a drive's root, covers what lies under it",
+       L"D:\\Vendor\\bin;D:\\;E:\\Vendor",
+       L"C:\\Users\\me",
+       {own, system, L"D:\\Vendor\\bin", L"D:\\"},
+       {L"D:\\"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_THAT(BoardLibraryFolders(kProgram, kSystem, c.path, c.current, kAdministrators),
+    EXPECT_THAT(BoardLibraryFolders(kProgram, kSystem, c.path, c.current, c.protectedFolders),
                 ElementsAreArray(c.expected));
   }
 }

@@ -424,6 +424,22 @@ INSTANTIATE_TEST_SUITE_P(
              .undoCursor = 5,
              .redoCursor = 6,
              .steps = 2},
+        // The undo leaves the typing before it as the last step, which the next key must not
+        // join.
+        Rule{.name = "AnUndoEndsTheTypingBeforeIt",
+             .start = u"log"_s,
+             .edit =
+                 [](Document& d) {
+                   d.Type(3, u"ab"_s);
+                   d.Enter(5);
+                   ASSERT_TRUE(d.Undo().has_value());
+                   d.Type(5, u"c"_s);
+                 },
+             .edited = u"logabc"_s,
+             .undone = u"logab"_s,
+             .undoCursor = 5,
+             .redoCursor = 6,
+             .steps = 2},
         // The program's line is no step: undoing everything leaves it in place, below the
         // user's text.
         Rule{.name = "AnAppendedLineEndsTypingAndStays",

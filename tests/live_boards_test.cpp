@@ -236,66 +236,78 @@ TEST(LiveFolder, TheFolderIsTheUsersRuntimeFolderOrAPrivateOneInTheTemporaryFold
   ASSERT_EQ(::lstat(fallback.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0700u);
 
-  // Opened to others, or a link: not used.
-  ::chmod(fallback.c_str(), 0755);
-  EXPECT_NE(live::BoardFolder(true).problem, "");
+  // Open to its group or to others, or a link: neither published in nor read from.
+  for (const ::mode_t mode : {0750U, 0770U, 0705U, 0755U}) {
+    SCOPED_TRACE(mode);
+    ::chmod(fallback.c_str(), mode);
+    EXPECT_NE(live::BoardFolder(true).problem, "");
+    EXPECT_NE(live::BoardFolder(false).problem, "");
+  }
   fs::remove(fallback);
   fs::create_directory_symlink(runtime.Path(), fallback);
   EXPECT_NE(live::BoardFolder(true).problem, "");
+  EXPECT_NE(live::BoardFolder(false).problem, "");
 }
 
-// The scope's choice among the boards, with real boards.
-TEST(LiveBoards, ShowsTheNewestKeepsAPickedOneAndHoldsAnEndedOneUntilANewerStarts) {
+// The scope's choice among the boards, with real boards: it stays with the board shown while that
+// runs, whichever of two tools starts or ends first, and once it has ended turns only to a tool
+// started after it.
+TEST(LiveBoards, StaysWithTheBoardShownAndAfterItsEndTurnsOnlyToAToolStartedAgain) {
   TemporaryFolder folder;
   scope::TraceStore store;
   scope::LiveBoards boards(folder.Path());
-  EXPECT_EQ(boards.Poll(store).switched, false);
+  EXPECT_FALSE(boards.Poll(store).switched);
   EXPECT_EQ(boards.Shown(), nullptr);
+  const auto later = [] { std::this_thread::sleep_for(std::chrono::milliseconds{2}); };
 
   ChildBoard first(folder.Path(), 4);
-  auto progress = boards.Poll(store);
-  ASSERT_NE(boards.Shown(), nullptr);
-  EXPECT_TRUE(progress.switched);
+  EXPECT_TRUE(boards.Poll(store).switched);
   EXPECT_EQ(boards.Shown()->pid, first.Pid());
   EXPECT_EQ(store.PointsPlayed(), 4u);
 
-  std::this_thread::sleep_for(std::chrono::milliseconds{2});  // a later start on the wall clock
+  // A second tool started meanwhile is listed, newest first, not shown.
+  later();
   ChildBoard second(folder.Path(), 6);
-  progress = boards.Poll(store);
-  EXPECT_TRUE(progress.switched);
-  EXPECT_EQ(boards.Shown()->pid, second.Pid());
-  EXPECT_EQ(store.PointsPlayed(), 6u) << "the first board's output is not mixed in";
-  ASSERT_EQ(boards.Running().size(), 2u);
-  EXPECT_EQ(boards.Running()[1].pid, first.Pid());
-
-  // Picked, the older one stays shown while a newer one starts.
-  boards.Pick(boards.Running()[1]);
-  boards.Poll(store);
-  EXPECT_EQ(boards.Shown()->pid, first.Pid());
-  std::this_thread::sleep_for(std::chrono::milliseconds{2});
-  ChildBoard third(folder.Path(), 2);
   EXPECT_FALSE(boards.Poll(store).switched);
   EXPECT_EQ(boards.Shown()->pid, first.Pid());
+  ASSERT_EQ(boards.Running().size(), 2u);
+  EXPECT_EQ(boards.Running()[0].pid, second.Pid());
 
-  // Ended: it moves on to a board started after it.
+  // The one shown ends first (killed: a later child holds its pipe): its last picture stays, and
+  // the other, running since before its end, is left to be picked.
   first.Kill();
-  boards.Poll(store);
-  EXPECT_EQ(boards.Shown()->pid, third.Pid());
+  EXPECT_FALSE(boards.Poll(store).switched);
+  EXPECT_EQ(boards.Shown()->pid, first.Pid());
+  EXPECT_TRUE(boards.ShownEnded());
+  EXPECT_EQ(store.PointsPlayed(), 4u);
+  EXPECT_FALSE(boards.Poll(store).switched);
 
-  // Following the newest again after a pick.
+  // The tool started again is shown.
+  later();
+  ChildBoard again(folder.Path(), 2);
+  EXPECT_TRUE(boards.Poll(store).switched);
+  EXPECT_EQ(boards.Shown()->pid, again.Pid());
+  EXPECT_FALSE(boards.ShownEnded());
+  EXPECT_EQ(store.PointsPlayed(), 2u);
+
+  // Picked, the older one is shown; following the newest again shows the newest.
+  ASSERT_EQ(boards.Running().size(), 2u);
   boards.Pick(boards.Running()[1]);
-  boards.Poll(store);
+  EXPECT_TRUE(boards.Poll(store).switched);
   EXPECT_EQ(boards.Shown()->pid, second.Pid());
+  EXPECT_EQ(store.PointsPlayed(), 6u);
   boards.FollowNewest();
-  boards.Poll(store);
-  EXPECT_EQ(boards.Shown()->pid, third.Pid());
+  EXPECT_TRUE(boards.Poll(store).switched);
+  EXPECT_EQ(boards.Shown()->pid, again.Pid());
 
-  // Ended with none newer: the last picture stays, said to have ended.
-  third.Kill();
-  second.End();
+  // The other one ends first: nothing changes for the one shown, until it ends too.
+  second.Kill();
+  EXPECT_FALSE(boards.Poll(store).switched);
+  EXPECT_EQ(boards.Shown()->pid, again.Pid());
+  EXPECT_FALSE(boards.ShownEnded());
+  again.Kill();
   boards.Poll(store);
-  ASSERT_NE(boards.Shown(), nullptr);
-  EXPECT_EQ(boards.Shown()->pid, third.Pid());
+  EXPECT_EQ(boards.Shown()->pid, again.Pid());
   EXPECT_TRUE(boards.ShownEnded());
   EXPECT_EQ(store.PointsPlayed(), 2u);
   EXPECT_TRUE(boards.Running().empty());
@@ -337,6 +349,16 @@ TEST(LiveBoards, AScopeThatFellARingBehindSaysSoAndDrawsNothingAcrossTheHole) {
   play(3);
   EXPECT_EQ(boards.Poll(store).lost, 0u);
   EXPECT_EQ(store.PointsPlayed(), 18u);
+
+  // Another board shown: what the first one lost is not counted against it.
+  std::this_thread::sleep_for(std::chrono::milliseconds{2});
+  ChildBoard other(folder.Path(), 4);
+  boards.Poll(store);
+  ASSERT_EQ(boards.Running().size(), 2u);
+  boards.Pick(boards.Running()[0]);
+  boards.Poll(store);
+  ASSERT_EQ(boards.Shown()->pid, other.Pid());
+  EXPECT_EQ(boards.Lost(), 0u);
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ struct Block {
       : words(live::RingBytes(capacity) / sizeof(std::uint64_t)),
         writer(Bytes(), capacity, 4321, 1'700'000'000'000'000, std::string_view("brellix-test")) {}
   std::span<std::byte> Bytes() { return std::as_writable_bytes(std::span<std::uint64_t>(words)); }
+  // The words as the writer stores them, for a test to stop it halfway through an event.
+  live::RingHeader& Header() { return *reinterpret_cast<live::RingHeader*>(Bytes().data()); }
+  live::RingSlot& Slot(std::uint64_t n) {
+    return reinterpret_cast<live::RingSlot*>(Bytes().data() + live::kHeaderBytes)[n];
+  }
   std::vector<std::uint64_t> words;
   live::RingWriter writer;
 };
@@ -112,6 +117,11 @@ TEST(LiveRing, AReaderLearnsTheLatestStartAfterTheRingWroteItOver) {
     }
     EXPECT_EQ(reader.LatestStart(), start);
   }
+  // The writer caught halfway through a third start, its time stored and its fields not yet.
+  live::RingHeader& header = block.Header();
+  header.startWriting.store(header.startWriting.load() + 1);
+  header.startTUs.store(20000);
+  EXPECT_EQ(reader.LatestStart(), std::nullopt);
 }
 
 // The plain model: every event ever published, and how far a reader has got.
@@ -225,6 +235,27 @@ TEST(LiveRing, ReadersAtTheirOwnPaceMatchThePlainModelAfterEveryStep) {
 TEST(LiveRing, AReaderFarBehindWithALimitGetsTheLimitFromTheOldestReadable) {
   // Shrunk from the model's sequences: the limit once counted the slot under the writer's hand.
   EXPECT_EQ(FirstMismatch(4, {{-1, 9}, {0, 2}, {0, 5}}), -1);
+}
+
+// The writer's moves put between the reader's look at what was published and its copy: it laps
+// the slots the reader is about to copy and is caught after the first word of the next event,
+// whose slot the reader then copies half old and half new. Only what the writer cannot have
+// touched is handed over, and the rest is counted lost.
+TEST(LiveRing, AnEventTheWriterTouchedWhileItWasCopiedIsDroppedAndCountedLost) {
+  Block block(4);
+  for (std::uint64_t n = 0; n < 4; ++n) {
+    block.writer.Publish(Numbered(n));
+  }
+  live::RingReader reader(block.Bytes());
+  const auto read = reader.ReadNew(UINT64_MAX, [&block] {
+    block.writer.Publish(Numbered(4));
+    block.writer.Publish(Numbered(5));
+    std::atomic_thread_fence(std::memory_order_release);
+    block.Slot(6 % 4).tUs.store(static_cast<std::uint64_t>(Numbered(6).tUs));
+  });
+  EXPECT_EQ(read.lost, 3u);
+  EXPECT_EQ(Events(read), std::vector<RingEvent>{Numbered(3)});
+  EXPECT_EQ(reader.Next(), 4u);
 }
 
 // A writer in another thread laps a small ring as fast as it can while a reader reads for a while:

@@ -83,6 +83,7 @@ class LoadedLibrary {
 
 const wchar_t* const kAiousbLibrary = L"AIOUSB.dll";
 const wchar_t* const kTervoxLibrary = L"Tervox.dll";
+const wchar_t* const kSignWithoutDescriptionLibrary = L"" SIGN_WITHOUT_DESCRIPTION_LIBRARY;
 #else
 class LoadedLibrary {
  public:
@@ -117,6 +118,7 @@ class LoadedLibrary {
 
 const char* const kAiousbLibrary = AIOUSB_LIBRARY;
 const char* const kTervoxLibrary = TERVOX_LIBRARY;
+const char* const kSignWithoutDescriptionLibrary = SIGN_WITHOUT_DESCRIPTION_LIBRARY;
 #endif
 
 class SimboardLibrariesTest : public testing::Test {
@@ -186,6 +188,12 @@ TEST_F(SimboardLibrariesTest, EachLibraryBearsTheSignOfTheSimulatedBoard) {
       ProvidedBySimulatedBoard(addressOf(aiousb.Call<ResolveDeviceIndex>("ResolveDeviceIndex"))));
   EXPECT_TRUE(ProvidedBySimulatedBoard(addressOf(tervox.Call<Tervox_Start>("Tervox_Start"))));
 
+  // The sign's name with an empty description is no sign.
+  const LoadedLibrary signWithoutDescription(kSignWithoutDescriptionLibrary);
+  ASSERT_TRUE(signWithoutDescription.Loaded()) << signWithoutDescription.Error();
+  ASSERT_TRUE(signWithoutDescription.Has(kSimulatedBoardSign));
+  EXPECT_FALSE(ProvidedBySimulatedBoard(
+      addressOf(signWithoutDescription.Call<ResolveDeviceIndex>("ResolveDeviceIndex"))));
   EXPECT_FALSE(ProvidedBySimulatedBoard(addressOf(&CodeOfTheProgram)));
   EXPECT_FALSE(ProvidedBySimulatedBoard(addressOf(&std::fopen)));
   EXPECT_FALSE(ProvidedBySimulatedBoard(nullptr));

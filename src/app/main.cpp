@@ -46,11 +46,11 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 #endif
-  const auto application = OpenApplication(argc, argv);
+  const auto application = OpenApplication(kProgram, argc, argv);
   // The application's name, not its display name: Qt would append a display name to the caption.
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
   QApplication::setWindowIcon(ProgramIcon());
-  const LostDisplayWatch lostDisplayWatch;
+  const LostDisplayWatch lostDisplayWatch(kProgram);
 
   ImportedDeviceLibrary devices;
   TForm1 Form1(devices);

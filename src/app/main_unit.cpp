@@ -1,5 +1,7 @@
 #include "main_unit.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -44,6 +46,15 @@ void SetUpTimer(QTimer& timer, const char* name, std::chrono::milliseconds inter
   timer.setTimerType(Qt::PreciseTimer);
 }
 
+// A screen reader takes a plain QWidget for a filler inside some other window; the form is the
+// window itself.
+QAccessibleInterface* FormAsWindow(const QString& className, QObject* object) {
+  if (className == QLatin1String(TForm1::staticMetaObject.className()) && object->isWidgetType()) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox, LogPane::FileDialog fileDialog)
@@ -63,7 +74,7 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox, LogPane::FileDialog fi
       genTimeControl_(*GenTime),
       logMemoControl_(*LogMemo),
       startStopCheckControl_(*StartStopCheck),
-      startStopLabelControl_(*StartStopLabel),
+      startStopLabelControl_(*StartStopLabel, QStringLiteral("Seconds left in this phase")),
       startStopTimeControl_(*StartStopTime),
       activeEditControl_(*ActiveEdit),
       inactiveEditControl_(*InactiveEdit),
@@ -136,6 +147,14 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox, LogPane::FileDialog fi
     SimulatedBoardLabel->setPalette(palette);
     SimulatedBoardLabel->setAutoFillBackground(true);
   }
+
+  // What a screen reader says of the controls whose text on screen is no name: a bare count, edits
+  // whose unit comes first, a pane with no caption.
+  static const bool kFormRoleInstalled = (QAccessible::installFactory(FormAsWindow), true);
+  static_cast<void>(kFormRoleInstalled);
+  LogMemo->setAccessibleName(QStringLiteral("Log"));
+  ActiveEdit->setAccessibleName(QStringLiteral("Active seconds"));
+  InactiveEdit->setAccessibleName(QStringLiteral("Inactive seconds"));
 
   SetUpTimer(*GenTime, "GenTime", kGenInterval);
   SetUpTimer(*StartStopTime, "StartStopTime", kStartStopInterval);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "log_pane.h"
 
@@ -53,8 +54,17 @@ void QtTextField::SetEnabled(bool enabled) {
   edit_.setEnabled(enabled);
 }
 
+QtCaption::QtCaption(QLabel& label, QString spokenName)
+    : label_(label), spokenName_(std::move(spokenName)) {
+  label_.setAccessibleName(spokenName_);
+}
+
 void QtCaption::SetCaption(std::string_view text) {
   label_.setText(FromUtf8(text));
+  if (!spokenName_.isEmpty()) {
+    label_.setAccessibleName(
+        text.empty() ? spokenName_ : QStringLiteral("%1: %2").arg(spokenName_, label_.text()));
+  }
   const int width = std::max(label_.minimumWidth(), label_.sizeHint().width());
   const QRect placed = label_.geometry();
   label_.setGeometry(placed.right() + 1 - width, placed.y(), width, placed.height());

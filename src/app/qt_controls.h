@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QString>
 #include <string>
 #include <string_view>
 
@@ -70,12 +71,15 @@ class QtTextField final : public controls::TextField {
 
 // A label showing a caption. A caption wider than the label grows it to the left, keeping its right
 // edge, so that the whole text shows rather than a clipped middle; a shorter one brings it back to
-// its minimum width, which the window sets to the label's placed width.
+// its minimum width, which the window sets to the label's placed width. Given a name, the label is
+// read by a screen reader as "<name>: <caption>" (the name alone while the caption is empty), as a
+// bare number says nothing of what it counts.
 class QtCaption final : public controls::Caption {
  public:
-  explicit QtCaption(QLabel& label) : label_(label) {}
+  explicit QtCaption(QLabel& label, QString spokenName = {});
   void SetCaption(std::string_view text) override;
 
  private:
   QLabel& label_;
+  QString spokenName_;
 };

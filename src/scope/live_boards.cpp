@@ -1,5 +1,6 @@
 #include "live_boards.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -31,7 +32,7 @@ void LiveBoards::Pick(const live::BoardEntry& board) {
 
 void LiveBoards::FollowNewest() {
   picked_.reset();
-  pinned_ = false;
+  newest_ = true;
 }
 
 LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
@@ -49,22 +50,28 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
         next = &board;
       }
     }
-    pinned_ = next != nullptr;
     picked_.reset();
   }
-  if (next == nullptr && !running_.empty()) {
-    const live::BoardEntry& newest = running_.front();
-    const bool mayMove = !shown_ || ended_ || !pinned_;
-    if (mayMove &&
-        (!shown_ || newest.startedUnixUs > Shown()->startedUnixUs ||
-         (newest.startedUnixUs == Shown()->startedUnixUs && newest.pid > Shown()->pid))) {
-      next = &newest;
-      pinned_ = false;
-    }
+  if (next == nullptr && !running_.empty() && (!shown_ || newest_)) {
+    next = &running_.front();
+  }
+  newest_ = false;
+  if (next == nullptr && ended_) {
+    // The tool started again: the newest board that was not running while the shown one ran.
+    const auto restarted =
+        std::find_if(running_.begin(), running_.end(), [this](const live::BoardEntry& board) {
+          return std::none_of(
+              runningWhileShown_.begin(), runningWhileShown_.end(),
+              [&board](const live::BoardEntry& seen) { return live::SameBoard(board, seen); });
+        });
+    next = restarted != running_.end() ? &*restarted : nullptr;
   }
   if (next != nullptr && (!shown_ || !live::SameBoard(*next, *Shown()))) {
     Show(*next, store);
     progress.switched = true;
+  }
+  if (!ended_) {
+    runningWhileShown_ = running_;
   }
   if (!subscription_) {
     return progress;

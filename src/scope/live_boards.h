@@ -1,9 +1,11 @@
 // The scope's live input: the simulated boards that publish their output in this user's board
-// folder (live_folder.h). It shows the newest running board and follows its ring into the store;
-// a board started later takes its place. A board the user picked is kept while it runs. A board
-// that ends keeps its last picture, as a storage scope keeps its last sweep, until a board started
-// after it appears. A reader that fell a whole ring behind says how many events it lost and starts
-// the picture again after the hole, rather than draw the held output across it.
+// folder (live_folder.h). It shows the newest running board and follows its ring into the store,
+// and stays with it, picked or not, while it runs: a board started meanwhile is only listed among
+// those running, for the user to pick. A board that ends keeps its last picture, as a storage
+// scope keeps its last sweep, until a board appears that was not running while it ran (the tool
+// started again); one that was already running is left to the user to pick. A reader that fell a
+// whole ring behind says how many events it lost and starts the picture again after the hole,
+// rather than draw the held output across it.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +37,9 @@ class LiveBoards {
   // Looks at what runs now, moves to another board as said above, and reads the shown board's
   // new events into `store`.
   Progress Poll(TraceStore& store);
-  // Shows `board` (one of Running()) from the next poll on, and keeps it while it runs.
+  // Shows `board` (one of Running()) from the next poll on.
   void Pick(const live::BoardEntry& board);
-  // Shows the newest running board from the next poll on, whatever was picked.
+  // Shows the newest board running at the next poll, whatever was picked.
   void FollowNewest();
 
   // As of the last poll: the boards running, newest first, and the one shown.
@@ -57,7 +59,9 @@ class LiveBoards {
   // The shown board's ring, let go once the board has ended and its last events are read.
   std::unique_ptr<live::Subscription> subscription_;
   std::optional<live::BoardEntry> picked_;
-  bool pinned_ = false;
+  bool newest_ = false;
+  // The boards running at the last poll that found the shown one running.
+  std::vector<live::BoardEntry> runningWhileShown_;
   bool ended_ = false;
   std::uint64_t lost_ = 0;
   std::uint64_t badEvents_ = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "command_line.h"
+#include "display_connection.h"
 #include "program_icon.h"
 #include "scope_window.h"
 #include "snapshot.h"
@@ -56,9 +57,15 @@ int main(int argc, char** argv) {
   const Options options;
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      QStringLiteral("Shows the simulated board's trace as an oscilloscope would."));
+      QStringLiteral("Shows the simulated board's output as an oscilloscope would.\n"
+                     "With no trace, it finds the running brellix-test by itself and follows its "
+                     "board live; with\n"
+                     "several running it shows the newest, and the Board menu (B) picks another."));
   parser.addOptions({options.snapshot, options.from, options.span, options.overlaid, options.size});
-  parser.addPositionalArgument(QStringLiteral("trace"), QStringLiteral("The trace file."));
+  parser.addPositionalArgument(
+      QStringLiteral("trace"),
+      QStringLiteral("A trace file (SIMBOARD_TRACE) to follow instead; --snapshot needs one."),
+      QStringLiteral("[trace]"));
   if (const auto status = command_line::Parse(parser, "brellix-scope", argc, argv)) {
     return *status;
   }
@@ -96,7 +103,7 @@ int main(int argc, char** argv) {
     return scope::RunSnapshot(request);
   }
 
-  QApplication application(argc, argv);
+  const auto application = OpenApplication("brellix-scope", argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brellix Scope"));
   QApplication::setWindowIcon(ProgramIcon());
   scope::ScopeWindow window;

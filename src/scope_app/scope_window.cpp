@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -59,7 +60,11 @@ ScopeWindow::ScopeWindow(QWidget* parent)
   canvas_->onPan = [this](double share) { Pan(share); };
   canvas_->onZoom = [this](int steps, double anchor) { Zoom(steps, anchor); };
   setCentralWidget(canvas_);
+  canvas_->setAccessibleName(tr("Picture of the output"));
   status_ = new QLabel(this);
+  // Whatever its text, it leaves the window's least width alone.
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  status_->installEventFilter(this);
   statusBar()->addWidget(status_, 1);
   notice_ = new QLabel(canvas_);
   notice_->setAlignment(Qt::AlignCenter);
@@ -108,7 +113,6 @@ void ScopeWindow::BuildControls() {
   boardsButton->setText(tr("Board"));
   boardsButton->setMenu(boardsMenu_);
   boardsButton->setPopupMode(QToolButton::InstantPopup);
-  boardsButton->setFocusPolicy(Qt::NoFocus);
   boardsButton->setToolTip(tr("Show a running simulated board live (B)"));
   bar->addWidget(boardsButton);
   QAction* pickBoard =
@@ -127,7 +131,7 @@ void ScopeWindow::BuildControls() {
     timePerDivBox_->addItem(QString::fromStdString(FormatDuration(us) + "/div"));
   }
   timePerDivBox_->setCurrentIndex(static_cast<int>(timePerDiv_));
-  timePerDivBox_->setFocusPolicy(Qt::ClickFocus);
+  timePerDivBox_->setAccessibleName(tr("Time per division"));
   timePerDivBox_->setToolTip(tr("Time per division (zoom: + and −, or Ctrl+wheel)"));
   bar->addWidget(timePerDivBox_);
   connect(timePerDivBox_, &QComboBox::activated, this,
@@ -153,7 +157,7 @@ void ScopeWindow::BuildControls() {
     channelBox_->addItem(ChannelName(c));
     channelBox_->setItemData(c, kChannelColours[static_cast<std::size_t>(c)], Qt::DecorationRole);
   }
-  channelBox_->setFocusPolicy(Qt::ClickFocus);
+  channelBox_->setAccessibleName(tr("Trigger channel"));
   channelBox_->setToolTip(tr("The DAC the trigger watches (Alt+0, Alt+1, Alt+2)"));
   bar->addWidget(channelBox_);
   connect(channelBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -170,7 +174,7 @@ void ScopeWindow::BuildControls() {
   levelBox_->setRange(0, static_cast<int>(kMaxCode));
   levelBox_->setValue(trigger_.level);
   levelBox_->setPrefix(tr("level "));
-  levelBox_->setFocusPolicy(Qt::ClickFocus);
+  levelBox_->setAccessibleName(tr("Trigger level"));
   levelBox_->setToolTip(
       tr("Trigger level in codes; the default, 64336, lies between the two "
          "largest pulses, so only full scale crosses it"));
@@ -212,6 +216,16 @@ void ScopeWindow::BuildControls() {
   QAction* end = AddAction(this, bar, tr("Newest"), tr("Follow the newest output again (runs)"),
                            {QKeySequence(Qt::Key_End)});
   connect(end, &QAction::triggered, this, [this] { SetRunning(true); });
+
+  // A glyph is no name for a screen reader.
+  bar->widgetForAction(back)->setAccessibleName(tr("Scroll back"));
+  bar->widgetForAction(forward)->setAccessibleName(tr("Scroll on"));
+  // Tab reaches every control; a click on a button leaves the keys with the picture.
+  for (QAction* action : bar->actions()) {
+    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+      button->setFocusPolicy(Qt::TabFocus);
+    }
+  }
 }
 
 void ScopeWindow::Unwatch() {
@@ -325,7 +339,28 @@ void ScopeWindow::Frame() {
     state =
         running_ ? (window.triggered ? tr("running, triggered") : tr("running")) : tr("stopped");
   }
-  status_->setText(QString::fromStdString(StatusLine(reader_, window)) + " · " + state);
+  ShowStatus(QString::fromStdString(StatusLine(reader_, window)) + " · " + state);
+}
+
+void ScopeWindow::ShowStatus(const QString& text) {
+  if (text == statusText_) {
+    return;
+  }
+  statusText_ = text;
+  status_->setToolTip(text);
+  ElideStatus();
+}
+
+void ScopeWindow::ElideStatus() {
+  status_->setText(status_->fontMetrics().elidedText(statusText_, Qt::ElideRight,
+                                                     status_->contentsRect().width()));
+}
+
+bool ScopeWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == status_ && event->type() == QEvent::Resize) {
+    ElideStatus();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 std::int64_t ScopeWindow::SpanUs() const {

@@ -32,8 +32,15 @@ class ScopeWindow : public QMainWindow {
   // Shows the simulated boards running now: `board`, or the newest when it is null.
   void FollowBoards(const live::BoardEntry* board = nullptr);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void BuildControls();
+  // The status line, elided at its right end where the window is too narrow for it, whole in its
+  // tool tip.
+  void ShowStatus(const QString& text);
+  void ElideStatus();
   void Poll();
   void Frame();
   void SetRunning(bool running);
@@ -70,6 +77,7 @@ class ScopeWindow : public QMainWindow {
   QComboBox* channelBox_ = nullptr;
   QSpinBox* levelBox_ = nullptr;
   QLabel* status_ = nullptr;
+  QString statusText_;
   QLabel* notice_ = nullptr;  // over the plot while no board is there to show
   QMenu* boardsMenu_ = nullptr;
 };

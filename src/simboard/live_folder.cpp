@@ -360,20 +360,35 @@ std::unique_ptr<Publication> Publication::Make(const std::filesystem::path& fold
   return publication;
 }
 
+namespace {
+
+// Nothing is left once the last board ends: the folder goes where it is empty (on Windows with the
+// program's own folder of the user's above it, where that is empty too), and stays while another
+// board's file is in it.
+void RemoveIfEmpty(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  if (std::filesystem::remove(folder, ignored) &&
+      folder.parent_path().filename() == "Brellix Test") {
+    std::filesystem::remove(folder.parent_path(), ignored);
+  }
+}
+
+}  // namespace
+
+void Publication::Withdraw() {
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+  RemoveIfEmpty(path_.parent_path());
+}
+
 Publication::~Publication() {
   // Removed while still locked, so nobody takes it for a stale file meanwhile.
   std::error_code ignored;
   std::filesystem::remove(path_, ignored);
   writer_.reset();
+  // Windows keeps the name of a file removed while open until its last handle is closed.
   file_.reset();
-  // Nothing is left once the last board ends: the folder goes where it is empty (on Windows with
-  // the program's own folder of the user's above it, where that is empty too), and stays while
-  // another board's file is in it.
-  const std::filesystem::path folder = path_.parent_path();
-  if (std::filesystem::remove(folder, ignored) &&
-      folder.parent_path().filename() == "Brellix Test") {
-    std::filesystem::remove(folder.parent_path(), ignored);
-  }
+  RemoveIfEmpty(path_.parent_path());
 }
 
 std::unique_ptr<Subscription> Subscription::Open(const BoardEntry& board) {

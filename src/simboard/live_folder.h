@@ -60,6 +60,10 @@ class Publication {
   RingWriter& Writer() { return *writer_; }
   const std::filesystem::path& Path() const { return path_; }
 
+  // Removes the file, and the folder where that leaves it empty, while the ring stays mapped and
+  // written: for a process that ends without running destructors (std::quick_exit).
+  void Withdraw();
+
  private:
   Publication() = default;
 

@@ -154,6 +154,13 @@ class RingReader {
 
   // The events published since the last read, oldest first, at most `limit` of them.
   Read ReadNew(std::uint64_t limit = UINT64_MAX) {
+    return ReadNew(limit, [] {});
+  }
+
+  // The same, with `beforeCopy` run between the look at what was published and the copy of the
+  // slots: where a test puts the moves of a writer that races the copy, one step at a time.
+  template <typename BeforeCopy>
+  Read ReadNew(std::uint64_t limit, BeforeCopy beforeCopy) {
     const std::uint64_t published = header_->published.load(std::memory_order_acquire);
     // The slot of event `published` - capacity may be under the writer's hand already.
     std::uint64_t from = next_;
@@ -161,6 +168,7 @@ class RingReader {
       from = published - capacity_ + 1;
     }
     const std::uint64_t to = from + std::min(published - from, limit);
+    beforeCopy();
     copied_.resize(static_cast<std::size_t>(to - from));
     for (std::uint64_t n = from; n < to; ++n) {
       const RingSlot& slot = slots_[n & (capacity_ - 1)];

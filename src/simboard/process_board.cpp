@@ -58,12 +58,25 @@ class LiveOutput {
 
   live::RingWriter* Writer() { return publication_ ? &publication_->Writer() : nullptr; }
 
+  void Withdraw() {
+    if (publication_) {
+      publication_->Withdraw();
+    }
+  }
+
  private:
   std::unique_ptr<live::Publication> publication_;
 };
 
 // Made at the load, before the board, and so unmade after it: the board's last events reach it.
 LiveOutput liveOutput;
+
+#ifndef _WIN32
+// A program that ends through std::quick_exit (one that finds no display to open) runs no
+// destructor, yet leaves no file behind. On Windows the system removes the file with the process.
+[[maybe_unused]] const int kWithdrawnAtQuickExit =
+    std::at_quick_exit([] { liveOutput.Withdraw(); });
+#endif
 
 class ProcessWideBoard {
  public:

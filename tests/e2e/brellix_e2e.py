@@ -667,6 +667,14 @@ def vendor_libraries_leave_the_caption_plain(program):
     expect(not os.path.exists(program.trace_path), "our simulated board wrote a trace")
 
 
+def expect_no_live_output_left(runtime):
+    """Once the program has ended, however it ended, the live output its board published in the
+    runtime folder (brellix-test/board-<pid>.ring) is gone, and the folder with it."""
+    folder = os.path.join(runtime, "brellix-test")
+    if os.path.exists(folder):
+        raise Failure(f"the program left {folder} behind, holding {os.listdir(folder)}")
+
+
 def copy_beside_stand_in(tools, stand_in, folder):
     """The program copied into `folder` with the stand-in libraries beside it, where it finds them
     as it would the vendor's. The Windows program takes the DLLs and plugin folders of its own
@@ -761,6 +769,8 @@ def main(cases=None):
                 try:
                     program.wait_for_window()
                     steps(program)
+                    if not tools.wine:
+                        expect_no_live_output_left(workdir)
                 finally:
                     program.close()
         except (Failure, subprocess.SubprocessError) as failure:

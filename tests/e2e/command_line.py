@@ -16,18 +16,23 @@ from no_display import problems_of, report, run
 def cases(version):
     """Each case: the program, its arguments, the status, and patterns that stdout and stderr must
     match whole (an empty pattern: nothing printed)."""
-    def usage(program, rest, *shown):
-        """The usage line naming the program, then the help, listing each of `shown`."""
+    def usage(program, rest, *shown, hidden=()):
+        """The usage line naming the program, then the help, listing each of `shown` and none of
+        `hidden`."""
         listed = "".join(f"(?=.*{re.escape(option)})"
                          for option in ("-h, --help", "-v, --version", *shown))
-        return rf"Usage: {program} \[options\]{rest}\n{listed}.*"
+        unlisted = "".join(f"(?!.*{re.escape(option)})" for option in hidden)
+        return rf"Usage: {program} \[options\]{rest}\n{listed}{unlisted}.*"
+
+    # Qt's own options, which only --help-all lists.
+    qt_options = ("-platform", "-display", "-style", "-reverse", "-qwindowtitle")
 
     def refused(program, error):
         return rf"{program}: {error}\nTry '{program} --help' for more information\.\n"
 
     return [
-        ("brellix-test", ["--help"], 0, usage("brellix-test", ""), ""),
-        ("brellix-test", ["-h"], 0, usage("brellix-test", ""), ""),
+        ("brellix-test", ["--help"], 0, usage("brellix-test", "", hidden=qt_options), ""),
+        ("brellix-test", ["-h"], 0, usage("brellix-test", "", hidden=qt_options), ""),
         ("brellix-test", ["--help-all"], 0,
          usage("brellix-test", "", "Qt options, taken by the window:\n", "  -platform <value>\n"),
          ""),
@@ -39,7 +44,9 @@ def cases(version):
          refused("brellix-test", r"Missing value after '-platform'\.")),
         ("brellix-test", ["extra"], 2, "",
          refused("brellix-test", r"unexpected argument 'extra' \(it takes none\)")),
-        ("brellix-scope", ["--help"], 0, usage("brellix-scope", " trace", "--snapshot <png>"), ""),
+        ("brellix-scope", ["--help"], 0,
+         usage("brellix-scope", r" \[trace\]", "finds the running brellix-test by itself",
+               "the Board menu (B) picks another", "--snapshot <png>", hidden=qt_options), ""),
         ("brellix-scope", ["--version"], 0, rf"brellix-scope {re.escape(version)}\n", ""),
         ("brellix-scope", ["--bogus", "trace"], 2, "",
          refused("brellix-scope", r"Unknown option 'bogus'\.")),

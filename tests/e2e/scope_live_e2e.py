@@ -176,14 +176,21 @@ def two_tools(bench, scope_program):
         # The menu: "Follow the newest board", then the boards, newest first.
         scope.pick(3)
         scope.wait_for_caption(caption_of(older), "the scope to show the older tool, picked")
-        # Picked, it stays shown while a newer tool starts, for ten of the scope's looks at least.
+        # Shown, it stays while a newer tool starts, for ten of the scope's looks at least.
         newest = bench.start(continuous=False)
         wait_until(lambda: os.path.exists(bench.ring_of(newest)), "the newest tool's ring")
         time.sleep(0.5)
-        expect(scope.caption() == caption_of(older), "the picked tool gave way to a newer one")
+        expect(scope.caption() == caption_of(older), "the tool shown gave way to a newer one")
         older.end()
-        # Ended, it gives way to the newest tool, started after it.
-        scope.wait_for_caption(caption_of(newest), "the scope to move on to the newest tool")
+        # Ended, its last picture stays: the tools that ran meanwhile are left to the Board menu.
+        scope.wait_for_caption(caption_of(older) + " (ended)", "the scope to say the board ended")
+        time.sleep(0.5)
+        expect(scope.caption() == caption_of(older) + " (ended)",
+               "the ended tool gave way to one that was running already")
+        expect(scope.columns_in(CHANNEL_COLOURS[0]) > 0, "the ended board's picture is gone")
+        # A tool started after the end (the user starting it again) is shown.
+        again = bench.start()
+        scope.wait_for_caption(caption_of(again), "the scope to show the tool started again")
     finally:
         scope.close()
 
@@ -227,7 +234,9 @@ def main():
     with tempfile.TemporaryDirectory(prefix="brellix-scope-live-e2e-") as workdir:
         started = None
         try:
-            with private_display(tools.xvfb, workdir, SCREEN) as display:
+            # Tools come and go, at times with no other client left: a server that resets when its
+            # last client leaves refuses the next one's connection meanwhile.
+            with private_display(tools.xvfb, workdir, SCREEN, ("-noreset",)) as display:
                 started = Bench(tools, display, workdir)
                 try:
                     CASES[arguments.case](started, arguments.scope)

@@ -919,6 +919,25 @@ TEST_F(SelectionReaderTest, ThePaneReadsAPasteThatNeverEndsAtItsOwnPaceAndStopsA
   EXPECT_TRUE(pane.toPlainText().isEmpty());
 }
 
+// A limit that falls between the two halves of a character leaves the whole character out; one
+// just after it keeps it whole.
+TEST_F(SelectionReaderTest, APasteStoppedAtItsLimitNeverSplitsACharacter) {
+  const QString text = QString(9, u'a') + QStringLiteral("\U0001F600bcd");
+  struct Row {
+    qsizetype limit;
+    QString pasted;
+  };
+  for (const Row& row : {Row{10, QString(9, u'a')}, Row{11, text.left(11)}}) {
+    SCOPED_TRACE(row.limit);
+    const SelectionOwner owner("CLIPBOARD", {.text = text});
+    LogPane pane;
+    pane.SetPasteLimit(row.limit);
+    QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 10000));
+    EXPECT_TRUE(pane.toPlainText() == row.pasted) << pane.toPlainText().toStdString();
+  }
+}
+
 // Another program's CR LF split between two chunks of its transfer is one line break in the pane.
 TEST_F(SelectionReaderTest, ACrLfSplitBetweenTwoChunksPastesAsOneLineBreak) {
   const QString text = QString(4095, u'a') + QStringLiteral("\r\nb");

@@ -62,6 +62,13 @@ TEST_F(CloseOnSignalsTest, SignalsStayCaughtOnceTheWindowIsNoLongerWatched) {
   QTest::qWait(50);  // any close it had caused would have come through the loop by now
   EXPECT_TRUE(form->isVisible());
   EXPECT_THAT(devices.CallsBesidesQueue(), IsEmpty());
+  // Nor do they close the window watched next.
+  {
+    const CloseOnSignals closeOnSignals(*form);
+    QTest::qWait(50);
+    EXPECT_TRUE(form->isVisible());
+  }
+  EXPECT_THAT(devices.CallsBesidesQueue(), IsEmpty());
   form.reset();
   EXPECT_THAT(devices.CallsBesidesQueue(), ElementsAreArray(kStopCalls));
 }

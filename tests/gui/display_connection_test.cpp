@@ -29,7 +29,7 @@ TEST_F(LostDisplayWatchTest, ALostDisplayEndsTheLoopWithStatus1AndOneLineAndGene
   devices.calls.clear();
   testing::internal::CaptureStderr();
   {
-    const LostDisplayWatch watch(DisplayGone);
+    const LostDisplayWatch watch("brellix-test", DisplayGone);
     // While the display is there, Qt's messages go on to stderr as ever.
     qWarning("a message before the loss");
     EXPECT_EQ(RunUntilClosed([] { gDisplayGone = true; }), 1);

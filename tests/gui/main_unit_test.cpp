@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -153,6 +154,44 @@ TEST_F(MainUnitTest, TheWindowSaysSoWhenTheSimulatedBoardStandsIn) {
       EXPECT_EQ(Find<QPlainTextEdit>("LogMemo").geometry(), QRect(0, 80, 400, 202));
     }
   }
+}
+
+// What a screen reader is told of each part, through Qt's accessibility interface: the window as
+// a window, and every control by a name that says what it holds; the countdown with its count.
+TEST_F(MainUnitTest, EveryPartHasTheNameAndRoleAScreenReaderReads) {
+  devices.simulatedBoard = true;
+  ShowNewForm();
+  const auto spoken = [this](const char* component) {
+    QObject* object = *component == '\0' ? form.get() : &Find<QWidget>(component);
+    return QAccessible::queryAccessibleInterface(object);
+  };
+  struct Row {
+    const char* component;  // the window itself where empty
+    QAccessible::Role role;
+    const char* name;
+  };
+  const Row rows[] = {
+      {"", QAccessible::Window, "Brellix Test (simulated board)"},
+      {"GoCheck", QAccessible::CheckBox, "Continuous"},
+      {"StartStopCheck", QAccessible::CheckBox, "Start & Stop"},
+      {"StartStopLabel", QAccessible::StaticText, "Seconds left in this phase"},
+      {"ActiveEdit", QAccessible::EditableText, "Active seconds"},
+      {"InactiveEdit", QAccessible::EditableText, "Inactive seconds"},
+      {"LogMemo", QAccessible::EditableText, "Log"},
+      {"SimulatedBoardLabel", QAccessible::StaticText, "Simulated board: no real board is driven"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.component);
+    QAccessibleInterface* part = spoken(row.component);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->role(), row.role);
+    EXPECT_EQ(part->text(QAccessible::Name).toStdString(), row.name);
+  }
+  Find<QCheckBox>("StartStopCheck").setChecked(true);
+  const QString count = Find<QLabel>("StartStopLabel").text();
+  ASSERT_FALSE(count.isEmpty());
+  EXPECT_EQ(spoken("StartStopLabel")->text(QAccessible::Name).toStdString(),
+            "Seconds left in this phase: " + count.toStdString());
 }
 
 TEST_F(MainUnitTest, BoxesAnchoredRightAndTheLogFollowTheWindowsSize) {

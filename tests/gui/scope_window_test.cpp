@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -15,8 +16,13 @@
 
 namespace {
 
+QLabel& StatusLabel(const scope::ScopeWindow& window) {
+  return *window.statusBar()->findChild<QLabel*>();
+}
+
+// The status line whole, as its tool tip holds it however narrow the window.
 QString Status(const scope::ScopeWindow& window) {
-  return window.statusBar()->findChild<QLabel*>()->text();
+  return StatusLabel(window).toolTip();
 }
 
 void Append(const QString& path, const std::string& text) {
@@ -63,6 +69,82 @@ TEST(ScopeWindow, FollowsTheFileAndAnswersItsKeys) {
   Append(path, "5,direct,1,2,3\n");
   EXPECT_TRUE(QTest::qWaitFor([&] { return Status(window).startsWith("0 points"); }, 1000))
       << Status(window).toStdString();
+}
+
+// At the window's least width the status line is cut short with an ellipsis, never clipped; wide
+// enough, it is whole.
+TEST(ScopeWindow, TheStatusLineFitsOrElidesAtItsEnd) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path =
+      folder.filePath(QStringLiteral("a-trace-with-a-name-longer-than-the-narrowest-window.trace"));
+  scope::ScopeWindow window;
+  window.show();
+  window.OpenTrace(path);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Status(window).endsWith(path); }, 1000));
+  const QLabel& label = StatusLabel(window);
+  struct Row {
+    const char* name;
+    int width;
+    bool whole;
+  };
+  for (const Row& row : {Row{"least width", 1, false}, Row{"wide", 3000, true}}) {
+    SCOPED_TRACE(row.name);
+    window.resize(row.width, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label.width() <= window.width(); }, 1000));
+    QApplication::processEvents();
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), label.contentsRect().width());
+    EXPECT_EQ(label.text() == Status(window), row.whole) << label.text().toStdString();
+    if (!row.whole) {
+      EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
+    }
+  }
+}
+
+// Tab goes from the picture through every control of the tool bar and back, and a screen reader,
+// through Qt's accessibility interface, hears a name and a role for each.
+TEST(ScopeWindow, TabReachesEveryControlAndEachHasANameAndRole) {
+  scope::ScopeWindow window;
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+#ifdef _WIN32
+  constexpr bool kComboBoxNamedByValue = false;
+#else
+  // Qt names a combo box by its value where AT-SPI reads it, which says what it holds.
+  constexpr bool kComboBoxNamedByValue = true;
+#endif
+  struct Row {
+    const char* name;
+    QAccessible::Role role;
+    const char* value = "";  // a combo box's
+  };
+  const Row rows[] = {
+      {"Open…", QAccessible::Button},
+      {"Board", QAccessible::ButtonMenu},
+      {"Run", QAccessible::CheckBox},
+      {"Time per division", QAccessible::ComboBox, "5 ms/div"},
+      {"Trigger", QAccessible::CheckBox},
+      {"Trigger channel", QAccessible::ComboBox, "DAC 0"},
+      {"Trigger level", QAccessible::SpinBox},
+      {"Stacked", QAccessible::CheckBox},
+      {"Scroll back", QAccessible::Button},
+      {"Scroll on", QAccessible::Button},
+      {"Whole", QAccessible::Button},
+      {"Newest", QAccessible::Button},
+      {"Picture of the output", QAccessible::Client},
+  };
+  ASSERT_EQ(QApplication::focusWidget(), window.centralWidget());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QAccessibleInterface* control =
+        QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->text(QAccessible::Name).toStdString(),
+              kComboBoxNamedByValue && row.role == QAccessible::ComboBox ? row.value : row.name);
+    EXPECT_EQ(control->role(), row.role);
+  }
 }
 
 }  // namespace

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr char kProgramName[] = "brellix-test";
-
 // "NAME=value", or "NAME is not set".
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
@@ -44,6 +42,7 @@ struct HeldMessage {
 std::mutex gHeldMutex;
 std::vector<HeldMessage> gHeldMessages;
 QtMessageHandler gHandlerBeforeOpening = nullptr;
+const char* gOpeningProgram = nullptr;
 
 const char* NullIfEmpty(const std::string& text) {
   return text.empty() ? nullptr : text.c_str();
@@ -52,13 +51,20 @@ const char* NullIfEmpty(const std::string& text) {
 // Qt gives a fatal message when no platform could be started, and aborts once this returns.
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
-    std::string line = std::string(kProgramName) + ": no display could be opened (" +
+    std::string line = std::string(gOpeningProgram) + ": no display could be opened (" +
                        Variable("DISPLAY") + ", " + Variable("WAYLAND_DISPLAY");
     if (std::getenv("QT_QPA_PLATFORM") != nullptr) {
       line += ", " + Variable("QT_QPA_PLATFORM");
     }
     SayOnStderr(line + ")");
-    std::_Exit(1);  // nothing is running yet, and Qt is half set up: no exit hooks
+    // Qt is half set up, so none of its exit hooks may run; what the process's libraries registered
+    // for a quick exit does (a board's live output is withdrawn). On Windows the system removes
+    // that file with the process.
+#ifdef _WIN32
+    std::_Exit(1);
+#else
+    std::quick_exit(1);
+#endif
   }
   const std::lock_guard lock(gHeldMutex);
   gHeldMessages.push_back({type, context.file != nullptr ? context.file : "", context.line,
@@ -105,7 +111,8 @@ void PassOnUnlessLost(QtMsgType type, const QMessageLogContext& context, const Q
 
 }  // namespace
 
-std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv) {
+std::unique_ptr<QApplication> OpenApplication(const char* program, int& argc, char** argv) {
+  gOpeningProgram = program;
   gHandlerBeforeOpening = qInstallMessageHandler(HoldMessage);
   auto application = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(gHandlerBeforeOpening);
@@ -122,21 +129,23 @@ std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv) {
   return application;
 }
 
-LostDisplayWatch::LostDisplayWatch() {
+LostDisplayWatch::LostDisplayWatch(const char* program) {
 #if QT_CONFIG(xcb)
   if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
     gWatchedConnection = x11->connection();
-    Watch(XConnectionBroken);
+    Watch(program, XConnectionBroken);
   }
+#else
+  static_cast<void>(program);
 #endif
 }
 
-LostDisplayWatch::LostDisplayWatch(DisplayLost displayLost) {
-  Watch(displayLost);
+LostDisplayWatch::LostDisplayWatch(const char* program, DisplayLost displayLost) {
+  Watch(program, displayLost);
 }
 
-void LostDisplayWatch::Watch(DisplayLost displayLost) {
-  gLossLine = std::string(kProgramName) + ": the display was lost (" + Variable("DISPLAY") + ")";
+void LostDisplayWatch::Watch(const char* program, DisplayLost displayLost) {
+  gLossLine = std::string(program) + ": the display was lost (" + Variable("DISPLAY") + ")";
   gDisplayLost = displayLost;
   // Stays installed to the end of the process, so that nothing Qt says after the loss, while the
   // program ends, follows the one line.

@@ -14,9 +14,11 @@
 inline constexpr auto kDisplayCheckInterval = std::chrono::milliseconds{250};
 
 // The application object on the platform's display. Where no display can be opened, one line on
-// stderr says so, naming DISPLAY and WAYLAND_DISPLAY, and the process ends with status 1. Qt's own
-// messages meanwhile are held back, and passed on once the display is open.
-std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv);
+// stderr says so, "<program>: no display could be opened (...)" naming DISPLAY and WAYLAND_DISPLAY,
+// and the process ends with status 1 through std::quick_exit, which runs only what was registered
+// with std::at_quick_exit. Qt's own messages meanwhile are held back, and passed on once the
+// display is open.
+std::unique_ptr<QApplication> OpenApplication(const char* program, int& argc, char** argv);
 
 // While it exists, a lost display ends the message loop with status 1, so that the window is
 // destroyed and generation stops as on any close, and stderr gets one line saying the display was
@@ -31,8 +33,9 @@ class LostDisplayWatch final : public QObject {
   using DisplayLost = bool (*)();
 
   // Watches the application's connection to its X display; on other platforms it does nothing.
-  LostDisplayWatch();
-  explicit LostDisplayWatch(DisplayLost displayLost);
+  // `program` opens the line that tells of the loss.
+  explicit LostDisplayWatch(const char* program);
+  LostDisplayWatch(const char* program, DisplayLost displayLost);
   LostDisplayWatch(const LostDisplayWatch&) = delete;
   LostDisplayWatch& operator=(const LostDisplayWatch&) = delete;
   LostDisplayWatch(LostDisplayWatch&&) = delete;
@@ -40,7 +43,7 @@ class LostDisplayWatch final : public QObject {
   ~LostDisplayWatch() override;
 
  private:
-  void Watch(DisplayLost displayLost);
+  void Watch(const char* program, DisplayLost displayLost);
   void Check();
 
   QTimer timer_;
