@@ -105,6 +105,9 @@ TEST(ScopeWindow, TheStatusLineFitsOrElidesAtItsEnd) {
 // through Qt's accessibility interface, hears a name and a role for each.
 TEST(ScopeWindow, TabReachesEveryControlAndEachHasANameAndRole) {
   scope::ScopeWindow window;
+  // Wide enough for the whole tool bar, also with the offscreen platform's wide stand-in fonts
+  // under wine, which would otherwise put its last buttons in the overflow menu.
+  window.resize(3000, window.height());
   window.show();
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
