@@ -66,6 +66,12 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     std::quick_exit(1);
 #endif
   }
+  // Qt probes the user's runtime folder for a Wayland display and, where XDG_RUNTIME_DIR is unset
+  // (a shell over su, a service), warns that it falls back to one in /tmp. Neither program uses
+  // Qt's runtime folder, and the live output has a fallback of its own, so the warning only alarms.
+  if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+    return;
+  }
   const std::lock_guard lock(gHeldMutex);
   gHeldMessages.push_back({type, context.file != nullptr ? context.file : "", context.line,
                            context.function != nullptr ? context.function : "",
