@@ -33,7 +33,7 @@ ENDLESS_OWNER = os.path.join(ROOT, "build", "release", "bin", "endless_owner")
 # trace_stats beside this script; the end-to-end tests' harness, which starts the display, finds
 # the window and waits.
 sys.path[:0] = [HERE, os.path.join(ROOT, "tests", "e2e")]
-from brellix_e2e import (WINDOW_CAPTION, WINDOW_TIMEOUT_S, find_window,  # noqa: E402
+from e2e_harness import (WINDOW_CAPTION, WINDOW_TIMEOUT_S, find_window,  # noqa: E402
                          private_display, wait_until)
 from trace_stats import read_runs  # noqa: E402
 

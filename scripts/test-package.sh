@@ -86,9 +86,7 @@ e2e() {
   python3 "$source_dir/tests/e2e/brellix_e2e.py" --program "$1" --xvfb "$(command -v Xvfb)" \
     --xdotool "$(command -v xdotool)" --import "$(command -v import)" "$2"
 }
-cases=$(python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import brellix_e2e
-print("\n".join(sorted(set(brellix_e2e.CASES) - brellix_e2e.WINDOWS_CASES -
-                      brellix_e2e.STAND_IN_CASES)))' "$source_dir/tests/e2e")
+cases=$(python3 "$source_dir/tests/e2e/brellix_e2e.py" --list)
 for case in $cases; do
   e2e /usr/bin/brellix-test "$case"
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A private X server, the one way the shell scripts start one (the Python ones use
-# private_display in tests/e2e/brellix_e2e.py, which starts it alike).
+# private_display in tests/e2e/e2e_harness.py, which starts it alike).
 #
 #   source scripts/xvfb.sh
 #   start_private_xvfb DIR SCREEN [OPTION...]

@@ -15,7 +15,7 @@ import sys
 import time
 from functools import partial
 
-from brellix_e2e import (ENOUGH_POINTS, EXIT_TIMEOUT_S, Failure, expect, expect_stopped_at_zero,
+from e2e_harness import (ENOUGH_POINTS, EXIT_TIMEOUT_S, Failure, expect, expect_stopped_at_zero,
                          main, points_played, show)
 
 # The longest the program may take to end once its display is gone.
@@ -196,4 +196,4 @@ CASES = {
 
 
 if __name__ == "__main__":
-    sys.exit(main(CASES))
+    sys.exit(main(CASES, __doc__.splitlines()[0]))

@@ -8,7 +8,7 @@ the pulse train on channels 0 to 2 while the file grows. Continuous is cleared: 
 show the stop. Then brellix-scope --snapshot draws the whole trace into a picture, which must show
 the same. A screenshot of the screen is left where --screenshot says, to be looked at.
 
-With --wine, both programs are the Windows build run under wine, as brellix_e2e.py runs
+With --wine, both programs are the Windows build run under wine, as e2e_harness.py runs
 brellix-test.exe.
 
 usage: scope_e2e.py --program PATH --scope PATH --xvfb PATH --xdotool PATH --import PATH
@@ -23,7 +23,7 @@ import sys
 import tempfile
 import zlib
 
-from brellix_e2e import (ICON_FILL, LOG_PANE_INSIDE, Failure, Program, Tools, expect,
+from e2e_harness import (ICON_FILL, LOG_PANE_INSIDE, Failure, Program, Tools, expect,
                          expect_window_icon,
                          find_window, points_played, private_display, wait_until)
 

@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from brellix_e2e import (WINDOW_CAPTION, WINDOW_TIMEOUT_S, Failure, Program, Tools, exact_name,
+from e2e_harness import (WINDOW_CAPTION, WINDOW_TIMEOUT_S, Failure, Program, Tools, exact_name,
                          expect, find_window, private_display, wait_until)
 from scope_e2e import (CHANNEL_COLOURS, ENOUGH_COLUMNS, SCREEN, Scope, print_outputs,
                        scope_arguments)

@@ -18,7 +18,7 @@ import subprocess
 import sys
 import tempfile
 
-from brellix_e2e import (BOARD_LIBRARIES_WINDOWS, Failure, Program, Tools, expect, find_window,
+from e2e_harness import (BOARD_LIBRARIES_WINDOWS, Failure, Program, Tools, expect, find_window,
                          private_display, wait_until)
 
 # The caption of the box that says a library is missing.
