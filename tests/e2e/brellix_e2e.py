@@ -261,6 +261,17 @@ def vendor_libraries_leave_the_caption_plain(program):
     expect(not os.path.exists(program.trace_path), "our simulated board wrote a trace")
 
 
+def plays_and_says_nothing_without_a_runtime_folder(program):
+    """With XDG_RUNTIME_DIR unset, as in a shell over su, the program plays and ends as ever, and
+    prints nothing: no word from Qt about a runtime folder it does not use."""
+    program.press("alt+c")
+    program.wait_for_trace(lambda events: points_played(events) >= ENOUGH_POINTS,
+                           f"{ENOUGH_POINTS} points in the trace")
+    code = program.end()
+    expect(code == 0, f"the program ended with code {code}")
+    expect(program.printed() == "", f"the program printed {program.printed()!r}")
+
+
 # Each case: the simulated board's settings, and the steps run once the window is up.
 CASES = {
     "continuous_plays_the_pulse_train": ({}, continuous_plays_the_pulse_train),
@@ -272,6 +283,8 @@ CASES = {
     "session_end_stops_generation": ({}, session_end_stops_generation),
     "vendor_libraries_leave_the_caption_plain": ({}, vendor_libraries_leave_the_caption_plain),
     "starved_output_is_told_in_the_log": ({}, starved_output_is_told_in_the_log),
+    "plays_and_says_nothing_without_a_runtime_folder": (
+        {"XDG_RUNTIME_DIR": None}, plays_and_says_nothing_without_a_runtime_folder),
 }
 # Cases of Windows alone, run under wine.
 WINDOWS_CASES = {"session_end_stops_generation"}
@@ -279,8 +292,9 @@ WINDOWS_CASES = {"session_end_stops_generation"}
 STAND_IN_CASES = {"vendor_libraries_leave_the_caption_plain"}
 
 
-# Cases that stop the program with SIGSTOP, which Windows has not.
-POSIX_CASES = {"starved_output_is_told_in_the_log"}
+# Cases of Linux alone: SIGSTOP, which Windows has not, and the XDG runtime folder.
+POSIX_CASES = {"starved_output_is_told_in_the_log",
+               "plays_and_says_nothing_without_a_runtime_folder"}
 
 
 if __name__ == "__main__":

@@ -210,7 +210,9 @@ class Program:
         # The test presets pick Qt's offscreen platform; this program must reach the X server.
         env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=workdir,
                    SIMBOARD_TRACE=self.trace_path, BRELLIX_STANDIN_CALLS=self.calls_path)
+        # A setting of None takes the variable out of the program's environment.
         env.update(settings)
+        env = {name: value for name, value in env.items() if value is not None}
         command = [tools.program]
         if tools.wine:
             # Qt's own windows platform, which wine puts on the display; a path on wine's Z: drive,
