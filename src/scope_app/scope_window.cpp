@@ -88,20 +88,31 @@ ScopeWindow::ScopeWindow(QWidget* parent)
 void ScopeWindow::BuildControls() {
   QToolBar* bar = addToolBar(tr("Scope"));
   bar->setMovable(false);
+  AddInputControls(bar);
+  bar->addSeparator();
+  AddSweepControls(bar);
+  bar->addSeparator();
+  AddTriggerControls(bar);
+  bar->addSeparator();
+  stackedAction_ = AddSwitch(this, bar, tr("Stacked"),
+                             tr("Stacked: each channel in a band of its own; clear to overlay "
+                                "them"),
+                             {QKeySequence(Qt::Key_S)}, true);
+  connect(stackedAction_, &QAction::toggled, this, [this] { changed_ = true; });
+  bar->addSeparator();
+  AddScrollControls(bar);
+  // Tab reaches every control; a click on a button leaves the keys with the picture.
+  for (QAction* action : bar->actions()) {
+    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+      button->setFocusPolicy(Qt::TabFocus);
+    }
+  }
+}
 
+void ScopeWindow::AddInputControls(QToolBar* bar) {
   QAction* open = AddAction(this, bar, tr("Open…"), tr("Open a trace file and follow it"),
                             {QKeySequence::Open});
-  connect(open, &QAction::triggered, this, [this] {
-    // In the folder of the trace that is open, else the current one.
-    const QString folder =
-        follower_ ? QFileInfo(QString::fromStdWString(follower_->Path().wstring())).absolutePath()
-                  : QString();
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open a trace"), folder,
-                                                      tr("Traces (*.trace *.csv);;All files (*)"));
-    if (!path.isEmpty()) {
-      OpenTrace(path);
-    }
-  });
+  connect(open, &QAction::triggered, this, &ScopeWindow::ChooseTrace);
   boardsMenu_ = new QMenu(this);
   connect(boardsMenu_, &QMenu::aboutToShow, this, [this] {
     const live::Folder folder = live::BoardFolder(false);
@@ -118,8 +129,21 @@ void ScopeWindow::BuildControls() {
   QAction* pickBoard =
       AddAction(this, nullptr, tr("Board"), tr("Pick a running board"), {QKeySequence(Qt::Key_B)});
   connect(pickBoard, &QAction::triggered, boardsButton, &QToolButton::showMenu);
-  bar->addSeparator();
+}
 
+void ScopeWindow::ChooseTrace() {
+  // In the folder of the trace that is open, else the current one.
+  const QString folder =
+      follower_ ? QFileInfo(QString::fromStdWString(follower_->Path().wstring())).absolutePath()
+                : QString();
+  const QString path = QFileDialog::getOpenFileName(this, tr("Open a trace"), folder,
+                                                    tr("Traces (*.trace *.csv);;All files (*)"));
+  if (!path.isEmpty()) {
+    OpenTrace(path);
+  }
+}
+
+void ScopeWindow::AddSweepControls(QToolBar* bar) {
   runAction_ = AddSwitch(this, bar, tr("Run"),
                          tr("Run: follow the trace; clear to freeze the picture while the file "
                             "goes on growing"),
@@ -142,8 +166,9 @@ void ScopeWindow::BuildControls() {
   QAction* zoomOut = AddAction(this, nullptr, tr("Zoom out"), tr("More time per division"),
                                {QKeySequence(Qt::Key_Minus)});
   connect(zoomOut, &QAction::triggered, this, [this] { Zoom(-1, 0.5); });
-  bar->addSeparator();
+}
 
+void ScopeWindow::AddTriggerControls(QToolBar* bar) {
   triggerAction_ = AddSwitch(this, bar, tr("Trigger"),
                              tr("Trigger: start every sweep where the channel rises through the "
                                 "level, so the picture stands still"),
@@ -183,15 +208,9 @@ void ScopeWindow::BuildControls() {
     trigger_.level = static_cast<std::uint16_t>(value);
     changed_ = true;
   });
-  bar->addSeparator();
+}
 
-  stackedAction_ = AddSwitch(this, bar, tr("Stacked"),
-                             tr("Stacked: each channel in a band of its own; clear to overlay "
-                                "them"),
-                             {QKeySequence(Qt::Key_S)}, true);
-  connect(stackedAction_, &QAction::toggled, this, [this] { changed_ = true; });
-  bar->addSeparator();
-
+void ScopeWindow::AddScrollControls(QToolBar* bar) {
   QAction* back = AddAction(this, bar, tr("◀"), tr("Scroll back one division (stops the run)"),
                             {QKeySequence(Qt::Key_Left)});
   connect(back, &QAction::triggered, this, [this] { Pan(-1.0 / kDivisions); });
@@ -220,12 +239,6 @@ void ScopeWindow::BuildControls() {
   // A glyph is no name for a screen reader.
   bar->widgetForAction(back)->setAccessibleName(tr("Scroll back"));
   bar->widgetForAction(forward)->setAccessibleName(tr("Scroll on"));
-  // Tab reaches every control; a click on a button leaves the keys with the picture.
-  for (QAction* action : bar->actions()) {
-    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
-      button->setFocusPolicy(Qt::TabFocus);
-    }
-  }
 }
 
 void ScopeWindow::Unwatch() {

@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QSpinBox;
+class QToolBar;
 
 namespace scope {
 
@@ -36,7 +37,13 @@ class ScopeWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The tool bar, group by group, and the keys that have no button.
   void BuildControls();
+  void AddInputControls(QToolBar* bar);
+  void AddSweepControls(QToolBar* bar);
+  void AddTriggerControls(QToolBar* bar);
+  void AddScrollControls(QToolBar* bar);
+  void ChooseTrace();
   // The status line, elided at its right end where the window is too narrow for it, whole in its
   // tool tip.
   void ShowStatus(const QString& text);
