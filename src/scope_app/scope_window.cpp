@@ -21,7 +21,6 @@
 namespace scope {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds{50};
 constexpr auto kFrameInterval = std::chrono::milliseconds{16};
 constexpr std::int64_t kDefaultTimePerDivUs = 5'000;  // a cycle of the eight heights and more
 
@@ -115,9 +114,7 @@ void ScopeWindow::AddInputControls(QToolBar* bar) {
   connect(open, &QAction::triggered, this, &ScopeWindow::ChooseTrace);
   boardsMenu_ = new QMenu(this);
   connect(boardsMenu_, &QMenu::aboutToShow, this, [this] {
-    const live::Folder folder = live::BoardFolder(false);
-    FillBoardsMenu(boardsMenu_, boards_ ? boards_->Running() : live::RunningBoards(folder.path),
-                   boards_ ? boards_->Shown() : nullptr,
+    FillBoardsMenu(boardsMenu_, source_.RunningBoards(), source_.ShownBoard(),
                    [this](const live::BoardEntry* board) { FollowBoards(board); });
   });
   auto* boardsButton = new QToolButton(this);
@@ -133,9 +130,10 @@ void ScopeWindow::AddInputControls(QToolBar* bar) {
 
 void ScopeWindow::ChooseTrace() {
   // In the folder of the trace that is open, else the current one.
+  const TraceFollower* trace = source_.Trace();
   const QString folder =
-      follower_ ? QFileInfo(QString::fromStdWString(follower_->Path().wstring())).absolutePath()
-                : QString();
+      trace != nullptr ? QFileInfo(QString::fromStdWString(trace->Path().wstring())).absolutePath()
+                       : QString();
   const QString path = QFileDialog::getOpenFileName(this, tr("Open a trace"), folder,
                                                     tr("Traces (*.trace *.csv);;All files (*)"));
   if (!path.isEmpty()) {
@@ -252,74 +250,39 @@ void ScopeWindow::Unwatch() {
 
 void ScopeWindow::OpenTrace(const QString& path) {
   Unwatch();
-  reader_.Reset();
-  boards_.reset();
-  boardsProblem_.clear();
-  notice_->hide();
-  follower_.emplace(path.toStdWString());
-  setWindowTitle(tr("Brellix Scope — %1").arg(QFileInfo(path).fileName()));
+  source_.OpenTrace(path);
   SetRunning(true);
   Poll();
 }
 
 void ScopeWindow::FollowBoards(const live::BoardEntry* board) {
-  if (!boards_) {
-    Unwatch();
-    follower_.reset();
-    reader_.Reset();
-    const live::Folder folder = live::BoardFolder(false);
-    boardsProblem_ = QString::fromStdString(folder.problem);
-    if (folder.problem.empty()) {
-      boards_ = std::make_unique<LiveBoards>(folder.path);
-    }
-  }
-  if (boards_ && board != nullptr) {
-    boards_->Pick(*board);
-  } else if (boards_) {
-    boards_->FollowNewest();
-  }
+  Unwatch();
+  source_.FollowBoards(board);
   SetRunning(true);
   Poll();
 }
 
-void ScopeWindow::PollBoards() {
-  if (boards_) {
-    const LiveBoards::Progress progress = boards_->Poll(store_);
-    if (progress.switched) {
-      SetRunning(true);
-    }
-    changed_ = changed_ || progress.switched || progress.events > 0 || progress.lost > 0;
-    setWindowTitle(LiveCaption(*boards_));
-  }
-  const QString state = LiveState(boards_.get(), boardsProblem_);
-  changed_ = changed_ || state != liveState_;
-  liveState_ = state;
-  const bool showing = boards_ && boards_->Shown() != nullptr;
-  notice_->setText(showing ? QString() : state);
-  notice_->setVisible(!showing);
-  pollTimer_.start(kPollInterval);
-}
-
 void ScopeWindow::Poll() {
-  if (boards_ || !boardsProblem_.isEmpty()) {
-    PollBoards();
-    return;
+  const ScopeSource::Progress progress = source_.Poll();
+  if (progress.switched) {
+    SetRunning(true);
   }
-  if (!follower_) {
-    return;
+  changed_ = changed_ || progress.changed;
+  setWindowTitle(source_.Caption());
+  const QString notice = source_.Notice();
+  notice_->setText(notice);
+  notice_->setVisible(!notice.isEmpty());
+  if (const TraceFollower* trace = source_.Trace()) {
+    Watch(*trace);
   }
-  const TraceFollower::Progress progress = follower_->Poll(reader_);
-  if (progress.bytes > 0 || progress.restarted) {
-    changed_ = true;
+  if (progress.next) {
+    pollTimer_.start(*progress.next);
   }
-  Watch();
-  // A file larger than one poll reads is read on at once, between frames.
-  pollTimer_.start(progress.behind ? std::chrono::milliseconds{0} : kPollInterval);
 }
 
-void ScopeWindow::Watch() {
-  const QString file = QString::fromStdWString(follower_->Path().wstring());
-  if (follower_->GetState() == TraceFollower::State::Following) {
+void ScopeWindow::Watch(const TraceFollower& trace) {
+  const QString file = QString::fromStdWString(trace.Path().wstring());
+  if (trace.GetState() == TraceFollower::State::Following) {
     // A replaced file is a new one: watch it again.
     if (!watcher_.files().contains(file)) {
       watcher_.addPath(file);
@@ -341,18 +304,9 @@ void ScopeWindow::Frame() {
   canvas_->Show(
       window,
       {stackedAction_->isChecked(), {}, trigger_.enabled ? std::optional(trigger_) : std::nullopt});
-  QString state;
-  if (boards_ || !boardsProblem_.isEmpty()) {
-    state = liveState_;
-  } else if (!follower_) {
-    state = tr("no trace open (Ctrl+O)");
-  } else if (follower_->GetState() == TraceFollower::State::Waiting) {
-    state = tr("waiting for %1").arg(QString::fromStdWString(follower_->Path().wstring()));
-  } else {
-    state =
-        running_ ? (window.triggered ? tr("running, triggered") : tr("running")) : tr("stopped");
-  }
-  ShowStatus(QString::fromStdString(StatusLine(reader_, window)) + " · " + state);
+  const QString sweep =
+      running_ ? (window.triggered ? tr("running, triggered") : tr("running")) : tr("stopped");
+  ShowStatus(QString::fromStdString(StatusLine(reader_, window)) + " · " + source_.State(sweep));
 }
 
 void ScopeWindow::ShowStatus(const QString& text) {

@@ -7,13 +7,9 @@
 #include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QTimer>
-#include <memory>
-#include <optional>
 
-#include "live_boards.h"
 #include "scope_canvas.h"
-#include "trace_follower.h"
-#include "trace_reader.h"
+#include "scope_source.h"
 
 class QAction;
 class QComboBox;
@@ -55,17 +51,13 @@ class ScopeWindow : public QMainWindow {
   void Zoom(int steps, double anchor);
   void SetTimePerDiv(std::size_t step, double anchor);
   void ShowWholeTrace();
-  void Watch();
+  void Watch(const TraceFollower& trace);
   void Unwatch();
-  void PollBoards();
   std::int64_t SpanUs() const;
 
   TraceStore store_;
   TraceReader reader_{store_};
-  std::optional<TraceFollower> follower_;
-  std::unique_ptr<LiveBoards> boards_;
-  QString boardsProblem_;
-  QString liveState_;
+  ScopeSource source_{reader_, store_};
   QTimer pollTimer_;
   QTimer frameTimer_;
   QFileSystemWatcher watcher_;
