@@ -21,7 +21,6 @@
 namespace scope {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds{50};
 constexpr auto kFrameInterval = std::chrono::milliseconds{16};
 constexpr std::int64_t kDefaultTimePerDivUs = 5'000;  // a cycle of the eight heights and more
 
@@ -88,25 +87,34 @@ ScopeWindow::ScopeWindow(QWidget* parent)
 void ScopeWindow::BuildControls() {
   QToolBar* bar = addToolBar(tr("Scope"));
   bar->setMovable(false);
+  AddInputControls(bar);
+  bar->addSeparator();
+  AddSweepControls(bar);
+  bar->addSeparator();
+  AddTriggerControls(bar);
+  bar->addSeparator();
+  stackedAction_ = AddSwitch(this, bar, tr("Stacked"),
+                             tr("Stacked: each channel in a band of its own; clear to overlay "
+                                "them"),
+                             {QKeySequence(Qt::Key_S)}, true);
+  connect(stackedAction_, &QAction::toggled, this, [this] { changed_ = true; });
+  bar->addSeparator();
+  AddScrollControls(bar);
+  // Tab reaches every control; a click on a button leaves the keys with the picture.
+  for (QAction* action : bar->actions()) {
+    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+      button->setFocusPolicy(Qt::TabFocus);
+    }
+  }
+}
 
+void ScopeWindow::AddInputControls(QToolBar* bar) {
   QAction* open = AddAction(this, bar, tr("Open…"), tr("Open a trace file and follow it"),
                             {QKeySequence::Open});
-  connect(open, &QAction::triggered, this, [this] {
-    // In the folder of the trace that is open, else the current one.
-    const QString folder =
-        follower_ ? QFileInfo(QString::fromStdWString(follower_->Path().wstring())).absolutePath()
-                  : QString();
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open a trace"), folder,
-                                                      tr("Traces (*.trace *.csv);;All files (*)"));
-    if (!path.isEmpty()) {
-      OpenTrace(path);
-    }
-  });
+  connect(open, &QAction::triggered, this, &ScopeWindow::ChooseTrace);
   boardsMenu_ = new QMenu(this);
   connect(boardsMenu_, &QMenu::aboutToShow, this, [this] {
-    const live::Folder folder = live::BoardFolder(false);
-    FillBoardsMenu(boardsMenu_, boards_ ? boards_->Running() : live::RunningBoards(folder.path),
-                   boards_ ? boards_->Shown() : nullptr,
+    FillBoardsMenu(boardsMenu_, source_.RunningBoards(), source_.ShownBoard(),
                    [this](const live::BoardEntry* board) { FollowBoards(board); });
   });
   auto* boardsButton = new QToolButton(this);
@@ -118,8 +126,22 @@ void ScopeWindow::BuildControls() {
   QAction* pickBoard =
       AddAction(this, nullptr, tr("Board"), tr("Pick a running board"), {QKeySequence(Qt::Key_B)});
   connect(pickBoard, &QAction::triggered, boardsButton, &QToolButton::showMenu);
-  bar->addSeparator();
+}
 
+void ScopeWindow::ChooseTrace() {
+  // In the folder of the trace that is open, else the current one.
+  const TraceFollower* trace = source_.Trace();
+  const QString folder =
+      trace != nullptr ? QFileInfo(QString::fromStdWString(trace->Path().wstring())).absolutePath()
+                       : QString();
+  const QString path = QFileDialog::getOpenFileName(this, tr("Open a trace"), folder,
+                                                    tr("Traces (*.trace *.csv);;All files (*)"));
+  if (!path.isEmpty()) {
+    OpenTrace(path);
+  }
+}
+
+void ScopeWindow::AddSweepControls(QToolBar* bar) {
   runAction_ = AddSwitch(this, bar, tr("Run"),
                          tr("Run: follow the trace; clear to freeze the picture while the file "
                             "goes on growing"),
@@ -142,8 +164,9 @@ void ScopeWindow::BuildControls() {
   QAction* zoomOut = AddAction(this, nullptr, tr("Zoom out"), tr("More time per division"),
                                {QKeySequence(Qt::Key_Minus)});
   connect(zoomOut, &QAction::triggered, this, [this] { Zoom(-1, 0.5); });
-  bar->addSeparator();
+}
 
+void ScopeWindow::AddTriggerControls(QToolBar* bar) {
   triggerAction_ = AddSwitch(this, bar, tr("Trigger"),
                              tr("Trigger: start every sweep where the channel rises through the "
                                 "level, so the picture stands still"),
@@ -183,15 +206,9 @@ void ScopeWindow::BuildControls() {
     trigger_.level = static_cast<std::uint16_t>(value);
     changed_ = true;
   });
-  bar->addSeparator();
+}
 
-  stackedAction_ = AddSwitch(this, bar, tr("Stacked"),
-                             tr("Stacked: each channel in a band of its own; clear to overlay "
-                                "them"),
-                             {QKeySequence(Qt::Key_S)}, true);
-  connect(stackedAction_, &QAction::toggled, this, [this] { changed_ = true; });
-  bar->addSeparator();
-
+void ScopeWindow::AddScrollControls(QToolBar* bar) {
   QAction* back = AddAction(this, bar, tr("◀"), tr("Scroll back one division (stops the run)"),
                             {QKeySequence(Qt::Key_Left)});
   connect(back, &QAction::triggered, this, [this] { Pan(-1.0 / kDivisions); });
@@ -220,12 +237,6 @@ void ScopeWindow::BuildControls() {
   // A glyph is no name for a screen reader.
   bar->widgetForAction(back)->setAccessibleName(tr("Scroll back"));
   bar->widgetForAction(forward)->setAccessibleName(tr("Scroll on"));
-  // Tab reaches every control; a click on a button leaves the keys with the picture.
-  for (QAction* action : bar->actions()) {
-    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
-      button->setFocusPolicy(Qt::TabFocus);
-    }
-  }
 }
 
 void ScopeWindow::Unwatch() {
@@ -239,74 +250,39 @@ void ScopeWindow::Unwatch() {
 
 void ScopeWindow::OpenTrace(const QString& path) {
   Unwatch();
-  reader_.Reset();
-  boards_.reset();
-  boardsProblem_.clear();
-  notice_->hide();
-  follower_.emplace(path.toStdWString());
-  setWindowTitle(tr("Brellix Scope — %1").arg(QFileInfo(path).fileName()));
+  source_.OpenTrace(path);
   SetRunning(true);
   Poll();
 }
 
 void ScopeWindow::FollowBoards(const live::BoardEntry* board) {
-  if (!boards_) {
-    Unwatch();
-    follower_.reset();
-    reader_.Reset();
-    const live::Folder folder = live::BoardFolder(false);
-    boardsProblem_ = QString::fromStdString(folder.problem);
-    if (folder.problem.empty()) {
-      boards_ = std::make_unique<LiveBoards>(folder.path);
-    }
-  }
-  if (boards_ && board != nullptr) {
-    boards_->Pick(*board);
-  } else if (boards_) {
-    boards_->FollowNewest();
-  }
+  Unwatch();
+  source_.FollowBoards(board);
   SetRunning(true);
   Poll();
 }
 
-void ScopeWindow::PollBoards() {
-  if (boards_) {
-    const LiveBoards::Progress progress = boards_->Poll(store_);
-    if (progress.switched) {
-      SetRunning(true);
-    }
-    changed_ = changed_ || progress.switched || progress.events > 0 || progress.lost > 0;
-    setWindowTitle(LiveCaption(*boards_));
-  }
-  const QString state = LiveState(boards_.get(), boardsProblem_);
-  changed_ = changed_ || state != liveState_;
-  liveState_ = state;
-  const bool showing = boards_ && boards_->Shown() != nullptr;
-  notice_->setText(showing ? QString() : state);
-  notice_->setVisible(!showing);
-  pollTimer_.start(kPollInterval);
-}
-
 void ScopeWindow::Poll() {
-  if (boards_ || !boardsProblem_.isEmpty()) {
-    PollBoards();
-    return;
+  const ScopeSource::Progress progress = source_.Poll();
+  if (progress.switched) {
+    SetRunning(true);
   }
-  if (!follower_) {
-    return;
+  changed_ = changed_ || progress.changed;
+  setWindowTitle(source_.Caption());
+  const QString notice = source_.Notice();
+  notice_->setText(notice);
+  notice_->setVisible(!notice.isEmpty());
+  if (const TraceFollower* trace = source_.Trace()) {
+    Watch(*trace);
   }
-  const TraceFollower::Progress progress = follower_->Poll(reader_);
-  if (progress.bytes > 0 || progress.restarted) {
-    changed_ = true;
+  if (progress.next) {
+    pollTimer_.start(*progress.next);
   }
-  Watch();
-  // A file larger than one poll reads is read on at once, between frames.
-  pollTimer_.start(progress.behind ? std::chrono::milliseconds{0} : kPollInterval);
 }
 
-void ScopeWindow::Watch() {
-  const QString file = QString::fromStdWString(follower_->Path().wstring());
-  if (follower_->GetState() == TraceFollower::State::Following) {
+void ScopeWindow::Watch(const TraceFollower& trace) {
+  const QString file = QString::fromStdWString(trace.Path().wstring());
+  if (trace.GetState() == TraceFollower::State::Following) {
     // A replaced file is a new one: watch it again.
     if (!watcher_.files().contains(file)) {
       watcher_.addPath(file);
@@ -328,18 +304,9 @@ void ScopeWindow::Frame() {
   canvas_->Show(
       window,
       {stackedAction_->isChecked(), {}, trigger_.enabled ? std::optional(trigger_) : std::nullopt});
-  QString state;
-  if (boards_ || !boardsProblem_.isEmpty()) {
-    state = liveState_;
-  } else if (!follower_) {
-    state = tr("no trace open (Ctrl+O)");
-  } else if (follower_->GetState() == TraceFollower::State::Waiting) {
-    state = tr("waiting for %1").arg(QString::fromStdWString(follower_->Path().wstring()));
-  } else {
-    state =
-        running_ ? (window.triggered ? tr("running, triggered") : tr("running")) : tr("stopped");
-  }
-  ShowStatus(QString::fromStdString(StatusLine(reader_, window)) + " · " + state);
+  const QString sweep =
+      running_ ? (window.triggered ? tr("running, triggered") : tr("running")) : tr("stopped");
+  ShowStatus(QString::fromStdString(StatusLine(reader_, window)) + " · " + source_.State(sweep));
 }
 
 void ScopeWindow::ShowStatus(const QString& text) {

@@ -7,19 +7,16 @@
 #include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QTimer>
-#include <memory>
-#include <optional>
 
-#include "live_boards.h"
 #include "scope_canvas.h"
-#include "trace_follower.h"
-#include "trace_reader.h"
+#include "scope_source.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
 class QSpinBox;
+class QToolBar;
 
 namespace scope {
 
@@ -36,7 +33,13 @@ class ScopeWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The tool bar, group by group, and the keys that have no button.
   void BuildControls();
+  void AddInputControls(QToolBar* bar);
+  void AddSweepControls(QToolBar* bar);
+  void AddTriggerControls(QToolBar* bar);
+  void AddScrollControls(QToolBar* bar);
+  void ChooseTrace();
   // The status line, elided at its right end where the window is too narrow for it, whole in its
   // tool tip.
   void ShowStatus(const QString& text);
@@ -48,17 +51,13 @@ class ScopeWindow : public QMainWindow {
   void Zoom(int steps, double anchor);
   void SetTimePerDiv(std::size_t step, double anchor);
   void ShowWholeTrace();
-  void Watch();
+  void Watch(const TraceFollower& trace);
   void Unwatch();
-  void PollBoards();
   std::int64_t SpanUs() const;
 
   TraceStore store_;
   TraceReader reader_{store_};
-  std::optional<TraceFollower> follower_;
-  std::unique_ptr<LiveBoards> boards_;
-  QString boardsProblem_;
-  QString liveState_;
+  ScopeSource source_{reader_, store_};
   QTimer pollTimer_;
   QTimer frameTimer_;
   QFileSystemWatcher watcher_;

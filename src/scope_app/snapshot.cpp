@@ -17,7 +17,48 @@ void Complain(const QString& text) {
   std::fprintf(stderr, "brellix-scope: %s\n", qPrintable(text));
 }
 
+// Seconds on the trace's clock, a number of them that the microsecond clock holds; nothing when
+// the option is not given, and `ok` cleared when it is not such a number.
+std::optional<double> Seconds(const QCommandLineParser& parser, const QCommandLineOption& option,
+                              bool& ok) {
+  if (!parser.isSet(option)) {
+    return std::nullopt;
+  }
+  bool parsed = false;
+  const double value = parser.value(option).toDouble(&parsed);
+  ok = ok && parsed && std::isfinite(value) && std::abs(value) < 1e9;
+  return value;
+}
+
 }  // namespace
+
+std::variant<SnapshotRequest, QString> ReadSnapshotRequest(const QCommandLineParser& parser,
+                                                           const SnapshotOptions& options) {
+  const QStringList positional = parser.positionalArguments();
+  if (positional.isEmpty()) {
+    return QStringLiteral("--snapshot needs a trace");
+  }
+  SnapshotRequest request;
+  request.trace = positional.front();
+  request.output = parser.value(options.snapshot);
+  bool ok = true;
+  request.fromS = Seconds(parser, options.from, ok);
+  request.spanS = Seconds(parser, options.span, ok);
+  if (!ok || (request.spanS && *request.spanS <= 0)) {
+    return QStringLiteral("--from and --span take seconds, and a span above 0");
+  }
+  request.stacked = !parser.isSet(options.overlaid);
+  if (parser.isSet(options.size)) {
+    const QStringList parts = parser.value(options.size).split(QLatin1Char('x'));
+    const int width = parts.size() == 2 ? parts[0].toInt() : 0;
+    const int height = parts.size() == 2 ? parts[1].toInt() : 0;
+    if (width < 200 || height < 120 || width > 10000 || height > 10000) {
+      return QStringLiteral("--size takes <width>x<height>, 200x120 to 10000x10000");
+    }
+    request.size = QSize(width, height);
+  }
+  return request;
+}
 
 int RunSnapshot(const SnapshotRequest& request) {
   TraceStore store;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The two real programs' command lines, with no display to open: --help and --version answered on
-stdout with status 0, an unknown option or a stray argument refused on stderr with status 2, and
-Qt's own options let through to the application object.
+stdout with status 0, an unknown option, a stray argument or a bad snapshot option refused on stderr
+with status 2, all in the same words, and Qt's own options let through to the application object.
 
 usage: command_line.py --test PATH --scope PATH --version VERSION
 """
@@ -30,6 +30,13 @@ def cases(version):
     def refused(program, error):
         return rf"{program}: {error}\nTry '{program} --help' for more information\.\n"
 
+    # The scope's snapshot: bad values refused before the trace is looked at; values at their bounds
+    # accepted, and then the missing trace ends the run with status 1.
+    snapshot = ["--snapshot", "/nonexistent/out.png"]
+    bad_seconds = refused("brellix-scope", r"--from and --span take seconds, and a span above 0")
+    bad_size = refused("brellix-scope", r"--size takes <width>x<height>, 200x120 to 10000x10000")
+    unread = r"brellix-scope: cannot read the trace no such trace\n"
+
     return [
         ("brellix-test", ["--help"], 0, usage("brellix-test", "", hidden=qt_options), ""),
         ("brellix-test", ["-h"], 0, usage("brellix-test", "", hidden=qt_options), ""),
@@ -52,6 +59,18 @@ def cases(version):
          refused("brellix-scope", r"Unknown option 'bogus'\.")),
         ("brellix-scope", ["--snapshot"], 2, "",
          refused("brellix-scope", r"Missing value after '--snapshot'\.")),
+        ("brellix-scope", ["one.trace", "two.trace"], 2, "",
+         refused("brellix-scope", r"unexpected argument 'two\.trace' \(it takes one trace\)")),
+        ("brellix-scope", snapshot, 2, "", refused("brellix-scope", r"--snapshot needs a trace")),
+        *[("brellix-scope", [*snapshot, option, value, "t"], 2, "", bad_seconds)
+          for option, value in (("--from", "soon"), ("--from", "1e9"), ("--span", "0"),
+                                ("--span", "-1"), ("--span", "nan"))],
+        *[("brellix-scope", [*snapshot, "--size", size, "t"], 2, "", bad_size)
+          for size in ("199x120", "200x119", "10001x120", "200x10001", "1200x640x1", "big")],
+        ("brellix-scope", [*snapshot, "--from", "-5", "--span", "0.5", "--size", "200x120",
+                           "no such trace"], 1, "", unread),
+        ("brellix-scope", [*snapshot, "--overlaid", "--size", "10000x10000", "no such trace"], 1,
+         "", unread),
     ]
 
 

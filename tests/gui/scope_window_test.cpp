@@ -6,11 +6,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <optional>
 
 #include "pulse_trace.h"
 
@@ -98,6 +101,79 @@ TEST(ScopeWindow, TheStatusLineFitsOrElidesAtItsEnd) {
     if (!row.whole) {
       EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
     }
+  }
+}
+
+#ifdef _WIN32
+constexpr char kBoardsBase[] = "LOCALAPPDATA";
+#else
+constexpr char kBoardsBase[] = "XDG_RUNTIME_DIR";
+#endif
+
+// Leaves the scope no boards' folder to look in, within `base`.
+void SpoilBoardsFolder(const QTemporaryDir& base) {
+#ifdef _WIN32
+  Q_UNUSED(base);
+  qunsetenv(kBoardsBase);
+#else
+  // One that others may enter is neither published in nor read from.
+  const QString folder = base.filePath(QStringLiteral("brellix-test"));
+  ASSERT_TRUE(QDir().mkdir(folder));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::ExeOther));
+#endif
+}
+
+// Moving between a trace file and the live boards, the caption, the notice over the picture and the
+// status line all speak of what is shown now, never of what was shown before.
+TEST(ScopeWindow, SaysWhatItShowsAsItMovesBetweenAFileAndTheBoards) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  // The boards' folder within this one, with no board in it.
+  const std::optional<QByteArray> base =
+      qEnvironmentVariableIsSet(kBoardsBase) ? std::optional(qgetenv(kBoardsBase)) : std::nullopt;
+  qputenv(kBoardsBase, QDir::toNativeSeparators(folder.path()).toLocal8Bit());
+  const QString path = folder.filePath(QStringLiteral("board.trace"));
+  scope::ScopeWindow window;
+  window.show();
+  const QLabel& notice = *window.centralWidget()->findChild<QLabel*>();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    const char* caption;
+    const char* notice;  // empty: hidden
+    QString status;      // how the status line ends
+  };
+  const QString waiting = QStringLiteral("waiting for ") + path;
+  const Step steps[] = {
+      {"live, no board", [&] { window.FollowBoards(); }, "Brellix Scope — no board",
+       "No simulated board is running",
+       QStringLiteral(
+           "No simulated board is running. Start Brellix Test, or open a trace file (Ctrl+O).")},
+      {"a file", [&] { window.OpenTrace(path); }, "Brellix Scope — board.trace", "", waiting},
+      {"live, no folder to look in",
+       [&] {
+         SpoilBoardsFolder(folder);
+         window.FollowBoards();
+       },
+       "Brellix Scope", "cannot look for a running board", QStringLiteral("(Ctrl+O).")},
+      {"the file again", [&] { window.OpenTrace(path); }, "Brellix Scope — board.trace", "",
+       waiting},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    EXPECT_EQ(window.windowTitle().toStdString(), step.caption);
+    EXPECT_EQ(notice.isVisible(), *step.notice != '\0');
+    EXPECT_TRUE(notice.text().contains(QString::fromUtf8(step.notice)))
+        << notice.text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Status(window).endsWith(step.status); }, 1000))
+        << Status(window).toStdString();
+  }
+  if (base) {
+    qputenv(kBoardsBase, *base);
+  } else {
+    qunsetenv(kBoardsBase);
   }
 }
 
