@@ -306,21 +306,36 @@ void ScopeWindow::Frame() {
       {stackedAction_->isChecked(), {}, trigger_.enabled ? std::optional(trigger_) : std::nullopt});
   const QString sweep =
       running_ ? (window.triggered ? tr("running, triggered") : tr("running")) : tr("stopped");
-  ShowStatus(QString::fromStdString(StatusLine(reader_, window)) + " · " + source_.State(sweep));
+  ShowStatus(QString::fromStdString(StatusLine(reader_, window)), source_.State(sweep));
 }
 
-void ScopeWindow::ShowStatus(const QString& text) {
-  if (text == statusText_) {
+QString ElidedStatus(const QFontMetrics& metrics, const QString& figures, const QString& state,
+                     int width) {
+  const QString tail = QStringLiteral(" · ") + state;
+  if (metrics.horizontalAdvance(figures + tail) <= width) {
+    return figures + tail;
+  }
+  const int room = width - metrics.horizontalAdvance(tail);
+  if (room >= 0) {
+    const QString cut = metrics.elidedText(figures, Qt::ElideRight, room);
+    return cut.isEmpty() ? state : cut + tail;
+  }
+  return metrics.elidedText(figures + tail, Qt::ElideRight, width);
+}
+
+void ScopeWindow::ShowStatus(const QString& figures, const QString& state) {
+  if (figures == statusFigures_ && state == statusState_) {
     return;
   }
-  statusText_ = text;
-  status_->setToolTip(text);
+  statusFigures_ = figures;
+  statusState_ = state;
+  status_->setToolTip(figures + QStringLiteral(" · ") + state);
   ElideStatus();
 }
 
 void ScopeWindow::ElideStatus() {
-  status_->setText(status_->fontMetrics().elidedText(statusText_, Qt::ElideRight,
-                                                     status_->contentsRect().width()));
+  status_->setText(ElidedStatus(status_->fontMetrics(), statusFigures_, statusState_,
+                                status_->contentsRect().width()));
 }
 
 bool ScopeWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFileSystemWatcher>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -19,6 +20,12 @@ class QSpinBox;
 class QToolBar;
 
 namespace scope {
+
+// The status line "<figures> · <state>" within `width` pixels: whole where it fits; else the
+// figures cut short with an ellipsis, so that the state (what is shown, and a notice such as how
+// to pick another board) stays whole; else, where not even the state fits, cut at its right end.
+QString ElidedStatus(const QFontMetrics& metrics, const QString& figures, const QString& state,
+                     int width);
 
 class ScopeWindow : public QMainWindow {
  public:
@@ -40,9 +47,9 @@ class ScopeWindow : public QMainWindow {
   void AddTriggerControls(QToolBar* bar);
   void AddScrollControls(QToolBar* bar);
   void ChooseTrace();
-  // The status line, elided at its right end where the window is too narrow for it, whole in its
-  // tool tip.
-  void ShowStatus(const QString& text);
+  // The status line, the trace's figures then the source's state, shortened as ElidedStatus
+  // says where the window is too narrow for it, whole in its tool tip.
+  void ShowStatus(const QString& figures, const QString& state);
   void ElideStatus();
   void Poll();
   void Frame();
@@ -76,7 +83,8 @@ class ScopeWindow : public QMainWindow {
   QComboBox* channelBox_ = nullptr;
   QSpinBox* levelBox_ = nullptr;
   QLabel* status_ = nullptr;
-  QString statusText_;
+  QString statusFigures_;
+  QString statusState_;
   QLabel* notice_ = nullptr;  // over the plot while no board is there to show
   QMenu* boardsMenu_ = nullptr;
 };

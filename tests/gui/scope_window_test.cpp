@@ -104,6 +104,43 @@ TEST(ScopeWindow, TheStatusLineFitsOrElidesAtItsEnd) {
   }
 }
 
+// The state after the figures says what is shown and how to pick another board: of the two, the
+// figures give way first.
+TEST(ScopeWindow, TheFiguresGiveWayToTheStateWhereTheLineIsCut) {
+  const QFontMetrics metrics(QApplication::font());
+  const QString figures = QStringLiteral(
+      "400 points played, 0 underrun slots, point period 1 ms, showing the whole trace, 1.115 s");
+  const QString state = QStringLiteral(
+      "live: brellix-test, pid 4242 · 1 other board running (B to "
+      "pick)");
+  const QString whole = figures + QStringLiteral(" · ") + state;
+  const QString ellipsis(QChar(0x2026));
+  const int wholeWidth = metrics.horizontalAdvance(whole);
+  const int stateWidth = metrics.horizontalAdvance(QStringLiteral(" · ") + state);
+  struct Row {
+    const char* name;
+    int width;
+    std::function<bool(const QString&)> expected;
+  };
+  const Row rows[] = {
+      {"room for all", wholeWidth, [&](const QString& text) { return text == whole; }},
+      {"room for the state and half the figures", stateWidth + (wholeWidth - stateWidth) / 2,
+       [&](const QString& text) {
+         return text.startsWith(figures.left(10)) && text.endsWith(ellipsis + " · " + state);
+       }},
+      {"room for the state and no more", stateWidth + 1,
+       [&](const QString& text) { return text.endsWith(state); }},
+      {"no room for the state", stateWidth / 2,
+       [&](const QString& text) { return text.startsWith("400") && text.endsWith(ellipsis); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString text = scope::ElidedStatus(metrics, figures, state, row.width);
+    EXPECT_TRUE(row.expected(text)) << text.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(text), row.width) << text.toStdString();
+  }
+}
+
 #ifdef _WIN32
 constexpr char kBoardsBase[] = "LOCALAPPDATA";
 #else
