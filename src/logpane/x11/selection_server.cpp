@@ -382,7 +382,7 @@ void SelectionServer::Install() {
   qGuiApp->installNativeEventFilter(server);
   // When the program ends, Qt hands what it owns to a clipboard manager, if there is one, from a
   // loop of its own that serves requests but no other events, so that a transfer in chunks could
-  // not go on. Qt answers those itself, as it did before there was a server.
+  // not go on. Qt answers those itself.
   QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, server,
                    [server] { qGuiApp->removeNativeEventFilter(server); });
 #endif
