@@ -8,6 +8,10 @@
 
 namespace {
 
+using logpane::CutReadPiece;
+using logpane::NextSliceEnd;
+using logpane::PieceCut;
+
 struct SliceCase {
   const char* name;
   std::u16string_view text;

@@ -5,6 +5,8 @@
 
 #include "text_slices.h"
 
+namespace logpane {
+
 ForeignPaste::ForeignPaste(qsizetype limitUnits, QObject* parent)
     : QObject(parent), limit_(limitUnits) {
   connect(&reader_, &SelectionReader::Chunk, this, &ForeignPaste::Take);
@@ -70,3 +72,5 @@ void ForeignPaste::End(bool atLimit) {
   reading_ = false;
   emit Ended(atLimit);
 }
+
+}  // namespace logpane

@@ -12,6 +12,8 @@
 #include "selection_reader.h"
 #include "sliced_edit.h"
 
+namespace logpane {
+
 class ForeignPaste final : public QObject {
   Q_OBJECT
 
@@ -54,3 +56,5 @@ class ForeignPaste final : public QObject {
   // Units handed on so far.
   qsizetype read_ = 0;
 };
+
+}  // namespace logpane

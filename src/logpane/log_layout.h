@@ -16,6 +16,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+namespace logpane {
+
 class LogLayout final : public QPlainTextDocumentLayout {
   Q_OBJECT
 
@@ -52,3 +54,5 @@ class LogLayout final : public QPlainTextDocumentLayout {
   int widestFound_ = 0;
   QTextCursor widestFoundLine_;
 };
+
+}  // namespace logpane

@@ -27,6 +27,8 @@
 #include "log_layout.h"
 #include "selection_server.h"
 
+namespace logpane {
+
 namespace {
 
 // A key that puts text in, as Qt's text edit takes it: what it does to a selection is to
@@ -697,3 +699,5 @@ void LogPane::mouseReleaseEvent(QMouseEvent* event) {
   setTextCursor(cursorForPosition(event->position().toPoint()));
   PasteFrom(QClipboard::Selection);
 }
+
+}  // namespace logpane

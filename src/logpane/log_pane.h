@@ -69,6 +69,8 @@
 #include "sliced_edit.h"
 #include "text_snapshot.h"
 
+namespace logpane {
+
 class LogPane final : public QPlainTextEdit {
   Q_OBJECT
 
@@ -231,3 +233,5 @@ class LogPane final : public QPlainTextEdit {
   FileDialog fileDialog_;
   std::unique_ptr<LogFileWriter> saver_;
 };
+
+}  // namespace logpane

@@ -43,6 +43,11 @@
 
 namespace {
 
+using logpane::LogPane;
+using logpane::SelectionReader;
+using logpane::SelectionServer;
+using logpane::XcbPointer;
+
 using namespace std::chrono_literals;
 
 // Whether another client owns the clipboard: this process may still own it from a test before.

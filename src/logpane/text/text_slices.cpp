@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace logpane {
+
 namespace {
 
 bool IsHighSurrogate(char16_t unit) {
@@ -49,3 +51,5 @@ PieceCut CutReadPiece(std::u16string_view piece, std::size_t room) {
   }
   return {.take = piece.size(), .holdLast = false, .atLimit = false};
 }
+
+}  // namespace logpane

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace logpane {
+
 // The end of the slice that starts at `from`: at most `maxUnits` code units on, just after the
 // last line feed in that reach where there is one, otherwise at the reach, moved back off a
 // surrogate pair or a CR LF it would cut through. Returns text.size() once the rest fits, and
@@ -28,3 +30,5 @@ struct PieceCut {
 // units are left under the limit. Past the limit, a character whose two halves it falls between
 // is left out whole.
 PieceCut CutReadPiece(std::u16string_view piece, std::size_t room);
+
+}  // namespace logpane

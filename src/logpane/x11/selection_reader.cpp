@@ -15,6 +15,11 @@
 #include <xcb/xcbext.h>
 
 #include "xcb_support.h"
+#endif
+
+namespace logpane {
+
+#if QT_CONFIG(xcb)
 
 namespace {
 
@@ -511,3 +516,5 @@ bool SelectionReader::Reading() const {
   return false;
 #endif
 }
+
+}  // namespace logpane

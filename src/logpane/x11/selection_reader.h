@@ -31,6 +31,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace logpane {
+
 class SelectionReader final : public QObject {
   Q_OBJECT
 
@@ -82,3 +84,5 @@ class SelectionReader final : public QObject {
   // The X connection and the transfer under way; on X11 only.
   std::unique_ptr<XTransfer> x_;
 };
+
+}  // namespace logpane

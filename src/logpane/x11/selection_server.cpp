@@ -23,6 +23,11 @@
 #include <xcb/xcb.h>
 
 #include "xcb_support.h"
+#endif
+
+namespace logpane {
+
+#if QT_CONFIG(xcb)
 
 // The transfers under way, on Qt's connection: its requests are Qt's own, made on the window's
 // thread, and its events come here first from Qt's dispatch on the same thread. Nothing here waits
@@ -420,3 +425,5 @@ bool SelectionServer::nativeEventFilter(const QByteArray& eventType, void* messa
 #endif
   return false;
 }
+
+}  // namespace logpane

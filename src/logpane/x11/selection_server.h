@@ -31,6 +31,8 @@
 #include <chrono>
 #include <memory>
 
+namespace logpane {
+
 class SelectionServer final : public QObject, public QAbstractNativeEventFilter {
   Q_OBJECT
 
@@ -66,3 +68,5 @@ class SelectionServer final : public QObject, public QAbstractNativeEventFilter 
   class XServer;
   std::unique_ptr<XServer> x_;
 };
+
+}  // namespace logpane
