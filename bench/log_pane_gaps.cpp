@@ -18,6 +18,8 @@
 
 namespace {
 
+using logpane::LogPane;
+
 constexpr int kLines = 80'000;
 constexpr int kLineChars = 62;
 constexpr qsizetype kLongLineChars = 100'000;

@@ -46,6 +46,12 @@
 
 namespace {
 
+using logpane::InternAtoms;
+using logpane::LogPane;
+using logpane::SelectionReader;
+using logpane::SelectionServer;
+using logpane::XcbPointer;
+
 // 80,000 lines, 5.4 MB of UTF-8 with characters of one to four bytes.
 QByteArray SelectionText(int lines = 80'000) {
   QString text;

@@ -17,12 +17,20 @@ void PrintTo(const QString& text, std::ostream* out) {
   *out << '"' << QString(text).replace(QChar::ParagraphSeparator, u'|').toStdString() << '"';
 }
 
+// Beside the type, where GoogleTest looks for it.
+namespace logpane {
 void PrintTo(const TextChange& change, std::ostream* out) {
   *out << "at " << change.position << " \"" << change.removed.toStdString() << "\" gave way to \""
        << change.added.toStdString() << '"';
 }
+}  // namespace logpane
 
 namespace {
+
+using logpane::EditHistory;
+using logpane::EditStep;
+using logpane::Replacement;
+using logpane::TextChange;
 
 using namespace Qt::StringLiterals;
 

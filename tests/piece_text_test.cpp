@@ -12,6 +12,8 @@
 
 namespace {
 
+using logpane::PieceText;
+
 // Small pieces, so that a few dozen units cross several of them.
 constexpr std::size_t kSmall = 8;
 

@@ -22,6 +22,9 @@ void PrintTo(const QString& text, std::ostream* out) {
 
 namespace {
 
+using logpane::PieceText;
+using logpane::SlicedEdit;
+
 using namespace Qt::StringLiterals;
 
 // Small pieces, so that the text the edit reads crosses several of them.

@@ -8,6 +8,10 @@
 
 namespace {
 
+using logpane::CutReadPiece;
+using logpane::NextSliceEnd;
+using logpane::PieceCut;
+
 struct SliceCase {
   const char* name;
   std::u16string_view text;
@@ -63,5 +67,44 @@ TEST(NextSliceEndTest, SlicesJoinIntoTheWholeText) {
     EXPECT_EQ(joined, text) << "max " << maxUnits;
   }
 }
+
+struct PieceCase {
+  const char* name;
+  std::u16string_view piece;
+  std::size_t room;
+  PieceCut cut;
+};
+
+class CutReadPieceTest : public testing::TestWithParam<PieceCase> {};
+
+TEST_P(CutReadPieceTest, TakesWhatGoesInNowHoldsBackACrAndStopsAtTheLimit) {
+  const PieceCase& c = GetParam();
+  const PieceCut cut = CutReadPiece(c.piece, c.room);
+  EXPECT_EQ(cut.take, c.cut.take);
+  EXPECT_EQ(cut.holdLast, c.cut.holdLast);
+  EXPECT_EQ(cut.atLimit, c.cut.atLimit);
+}
+
+// A piece as the pane hands it over: what came, after a CR held back from the piece before.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutReadPieceTest,
+    testing::Values(
+        PieceCase{"AllWithinTheLimit", u"ab\r\ncd", 10, {.take = 6}},
+        PieceCase{"ACrAtTheEndWaits", u"ab\r", 10, {.take = 2, .holdLast = true}},
+        PieceCase{"AHeldCrFollowedByItsLf", u"\r\nab", 10, {.take = 4}},
+        PieceCase{"AHeldCrFollowedByAnother", u"\r\r", 10, {.take = 1, .holdLast = true}},
+        PieceCase{"ExactlyUpToTheLimit", u"abc", 3, {.take = 3}},
+        PieceCase{"ACrExactlyAtTheLimitStillWaits", u"ab\r", 3, {.take = 2, .holdLast = true}},
+        PieceCase{"PastTheLimit", u"abcdef", 4, {.take = 4, .atLimit = true}},
+        PieceCase{"ALimitInsideASurrogatePairLeavesItOut",
+                  u"ab\xD83D\xDE00z",
+                  3,
+                  {.take = 2, .atLimit = true}},
+        PieceCase{
+            "ALimitJustAfterAPairKeepsIt", u"ab\xD83D\xDE00z", 4, {.take = 4, .atLimit = true}},
+        PieceCase{"ACrAtTheLimitGoesInWithoutItsLf", u"ab\r\nc", 3, {.take = 3, .atLimit = true}},
+        PieceCase{"NoRoomLeft", u"abc", 0, {.take = 0, .atLimit = true}},
+        PieceCase{"RoomForHalfAPairOnly", u"\xD83D\xDE00", 1, {.take = 0, .atLimit = true}}),
+    [](const testing::TestParamInfo<PieceCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -15,6 +15,10 @@
 
 namespace {
 
+using logpane::PieceText;
+using logpane::SlicedEdit;
+using logpane::TextSnapshot;
+
 constexpr char16_t kLineBreak = u'\u2029';
 constexpr char16_t kNoBreakSpace = u'\u00A0';
 

@@ -57,12 +57,12 @@ QAccessibleInterface* FormAsWindow(const QString& className, QObject* object) {
 
 }  // namespace
 
-TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox, LogPane::FileDialog fileDialog)
+TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox, logpane::LogPane::FileDialog fileDialog)
     : errorBox_(std::move(errorBox)),
       Panel1(new QFrame(this)),
       GoCheck(new WholeAreaCheckBox(QStringLiteral("&Continuous"), Panel1)),
       GenTime(new QTimer(this)),
-      LogMemo(new LogPane(this)),
+      LogMemo(new logpane::LogPane(this)),
       StartStopCheck(new WholeAreaCheckBox(QStringLiteral("&Start && Stop"), Panel1)),
       StartStopLabel(new QLabel(Panel1)),
       StartStopTime(new QTimer(this)),
@@ -125,13 +125,14 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox, LogPane::FileDialog fi
   saveLog->setObjectName(QStringLiteral("SaveLogAction"));
   saveLog->setShortcut(QKeySequence::Save);
   addAction(saveLog);
-  connect(saveLog, &QAction::triggered, LogMemo, &LogPane::SaveAs);
-  connect(LogMemo, &LogPane::SaveFailed, this, [this](const QString& file, const QString& reason) {
-    errorBox_(QApplication::applicationDisplayName(),
-              ErrorBoxText(tr("The log was not saved to %1: %2")
-                               .arg(QDir::toNativeSeparators(file), reason)
-                               .toStdString()));
-  });
+  connect(saveLog, &QAction::triggered, LogMemo, &logpane::LogPane::SaveAs);
+  connect(LogMemo, &logpane::LogPane::SaveFailed, this,
+          [this](const QString& file, const QString& reason) {
+            errorBox_(QApplication::applicationDisplayName(),
+                      ErrorBoxText(tr("The log was not saved to %1: %2")
+                                       .arg(QDir::toNativeSeparators(file), reason)
+                                       .toStdString()));
+          });
 
   if (simulated) {
     SimulatedBoardLabel =

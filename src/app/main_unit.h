@@ -29,7 +29,7 @@ class TForm1 final : public QWidget {
 
  public:
   explicit TForm1(DeviceLibrary& devices, ErrorBox errorBox = ShowCriticalBox,
-                  LogPane::FileDialog fileDialog = AskSaveFileName);
+                  logpane::LogPane::FileDialog fileDialog = AskSaveFileName);
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
   TForm1(TForm1&&) = delete;
@@ -68,7 +68,7 @@ class TForm1 final : public QWidget {
   QFrame* Panel1;
   QCheckBox* GoCheck;
   QTimer* GenTime;
-  LogPane* LogMemo;
+  logpane::LogPane* LogMemo;
   QCheckBox* StartStopCheck;
   QLabel* StartStopLabel;
   QTimer* StartStopTime;

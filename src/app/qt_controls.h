@@ -11,7 +11,9 @@
 
 class QLabel;
 class QLineEdit;
+namespace logpane {
 class LogPane;
+}  // namespace logpane
 class QTimer;
 
 // A check box that a click anywhere within its bounds toggles, as the platform's check boxes do,
@@ -52,11 +54,11 @@ class QtTimer final : public controls::Timer {
 // pane scrolls down to it.
 class QtLog final : public controls::Log {
  public:
-  explicit QtLog(LogPane& memo) : memo_(memo) {}
+  explicit QtLog(logpane::LogPane& memo) : memo_(memo) {}
   void AppendLine(std::string_view line) override;
 
  private:
-  LogPane& memo_;
+  logpane::LogPane& memo_;
 };
 
 class QtTextField final : public controls::TextField {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace logpane {
+
 namespace {
 
 // Times carried within `text`, moved on by `by` units.
@@ -195,3 +197,5 @@ int EditHistory::CursorAfter(const std::vector<Replacement>& replacements) {
   const Replacement& last = replacements.back();
   return last.position + static_cast<int>(last.insert.size());
 }
+
+}  // namespace logpane

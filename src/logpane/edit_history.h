@@ -23,6 +23,8 @@
 
 #include "line_times.h"
 
+namespace logpane {
+
 // At `position`, `removed` gave way to `added`; `removedTimes` were carried by the removed text,
 // their positions within it.
 struct TextChange {
@@ -101,3 +103,5 @@ class EditHistory {
   bool joinNext_ = false;
   bool typingEnded_ = false;
 };
+
+}  // namespace logpane

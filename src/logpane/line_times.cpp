@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace logpane {
+
 std::ptrdiff_t LineTimes::At(int position) const {
   return std::lower_bound(stamps_.begin(), stamps_.end(), position,
                           [](const LineStamp& stamp, int at) { return stamp.position < at; }) -
@@ -49,3 +51,5 @@ std::optional<int> LineTimes::LastBefore(int position) const {
   }
   return stamps_[static_cast<std::size_t>(index - 1)].position;
 }
+
+}  // namespace logpane

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+namespace logpane {
+
 // The time of a program line, in milliseconds since 1970 (UTC), and where the character that
 // carries it is: in the text, or within a change's text.
 struct LineStamp {
@@ -46,3 +48,5 @@ class LineTimes {
 
   std::vector<LineStamp> stamps_;
 };
+
+}  // namespace logpane

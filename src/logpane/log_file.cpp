@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+namespace logpane {
+
 QString LogFileTime(qint64 when, int offsetSeconds) {
   const QDateTime local =
       QDateTime::fromMSecsSinceEpoch(when + qint64{offsetSeconds} * 1000, Qt::UTC);
@@ -125,3 +127,5 @@ void LogFileWriter::Finish(const QString& reason) {
   const std::function<void(const QString&)> done = std::move(done_);
   done(reason);
 }
+
+}  // namespace logpane

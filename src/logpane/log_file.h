@@ -19,6 +19,8 @@
 #include "line_times.h"
 #include "text_snapshot.h"
 
+namespace logpane {
+
 // `when` (milliseconds since 1970) as the file writes it, in local time `offsetSeconds` ahead of
 // UTC: 2026-12-17T14:03:22.481+01:00.
 QString LogFileTime(qint64 when, int offsetSeconds);
@@ -79,3 +81,5 @@ class LogFileWriter final : public QObject {
   std::function<void(const QString&)> done_;
   QTimer turn_;
 };
+
+}  // namespace logpane

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace logpane {
+
 namespace {
 
 // A line's width as kept in its block's user state, in 1/64 pixel; -1 while it is not known.
@@ -145,3 +147,5 @@ void LogLayout::MeasureSomeLines() {
     emit documentSizeChanged(documentSize());
   }
 }
+
+}  // namespace logpane

@@ -2,20 +2,21 @@
 // its widest line tracked, here.
 //
 // Qt's plain-text layout keeps the width of its widest line, which spans the horizontal scroll
-// bar, and when that line becomes narrower, or a line of the same number is laid out after that
-// line was removed, it looks at every line of the document at once to find the next widest: on a
-// log of 80,000 lines some 15 ms, and about 100 ms the first time, when it makes a layout object
-// for every line. Removing a large part of the log slice by slice removed the widest line laid out
-// again and again, so that nearly every slice paid for it. Here a line that is laid out keeps its
+// bar, and whenever that line becomes narrower or goes, it looks at every line of the document at
+// once for the next widest, making a layout object for each line the first time: a pause that
+// grows with the log, and that a large removal going in slice by slice would pay at nearly every
+// slice, since each may take the widest line laid out. Here a line that is laid out keeps its
 // width (in the block's user state), and once the widest line may have gone, the others' widths
 // are read a few thousand lines per turn of the event loop; until then the scroll bar keeps the
-// old width. Lines are laid out as Qt does, never wrapped: one line per paragraph, whatever the
+// width it had. Lines are laid out as Qt does, never wrapped: one line per paragraph, whatever the
 // pane's width.
 #pragma once
 
 #include <QPlainTextDocumentLayout>
 #include <QTextCursor>
 #include <QTimer>
+
+namespace logpane {
 
 class LogLayout final : public QPlainTextDocumentLayout {
   Q_OBJECT
@@ -53,3 +54,5 @@ class LogLayout final : public QPlainTextDocumentLayout {
   int widestFound_ = 0;
   QTextCursor widestFoundLine_;
 };
+
+}  // namespace logpane

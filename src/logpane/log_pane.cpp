@@ -27,6 +27,8 @@
 #include "log_layout.h"
 #include "selection_server.h"
 
+namespace logpane {
+
 namespace {
 
 // A key that puts text in, as Qt's text edit takes it: what it does to a selection is to
@@ -101,9 +103,8 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   sliceTimer_.setSingleShot(true);
   sliceTimer_.setInterval(0);
   connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::NextTurn);
-  connect(&reader_, &SelectionReader::Chunk, this, &LogPane::TakeReadPiece);
-  connect(&reader_, &SelectionReader::Finished, this, &LogPane::EndReading);
-  connect(&reader_, &SelectionReader::Failed, this, &LogPane::EndReading);
+  connect(&foreignPaste_, &ForeignPaste::Arrived, this, &LogPane::TakeArrived);
+  connect(&foreignPaste_, &ForeignPaste::Ended, this, &LogPane::EndForeignPaste);
   SelectionServer::Install();
   SetUpGutter();
 }
@@ -204,12 +205,11 @@ void LogPane::PasteFrom(QClipboard::Mode mode) {
   if (isReadOnly()) {
     return;
   }
-  if (reader_.Start(mode)) {
+  const QTextCursor target = textCursor();
+  if (foreignPaste_.Start(mode, target)) {
     Job job;
     job.followCursor = true;
-    job.reading = true;
-    job.target = textCursor();
-    history_.BeginGroup(job.target.selectionEnd() - job.target.selectionStart());
+    history_.BeginGroup(target.selectionEnd() - target.selectionStart());
     job_ = std::move(job);
     return;
   }
@@ -220,74 +220,30 @@ void LogPane::PasteFrom(QClipboard::Mode mode) {
   }
 }
 
-void LogPane::TakeReadPiece(const QString& text) {
-  Job& job = *job_;
-  QString piece = job.heldBack + text;
-  job.heldBack.clear();
-  const bool over = piece.size() > pasteLimit_ - job.read;
-  if (over) {
-    piece.truncate(pasteLimit_ - job.read);
-    if (!piece.isEmpty() && piece.back().isHighSurrogate()) {
-      piece.chop(1);
-    }
-  } else if (piece.endsWith(u'\r')) {
-    job.heldBack = piece.back();
-    piece.chop(1);
+void LogPane::TakeArrived(const SlicedEdit::Edit& edit) {
+  // The first piece replaces the selection the paste was made on.
+  if (edit.position != SlicedEdit::kAfterLast && textCursor().selectionStart() == edit.position) {
+    TakeSelection();
   }
-  job.read += piece.size();
-  if (!piece.isEmpty()) {
-    PushReadPiece(std::move(piece));
+  job_->edit.Add(edit);
+  if (!sliceTimer_.isActive()) {
+    sliceTimer_.start();
   }
   // Read no faster than it goes in: what has come and waits is never more than a few slices.
-  if (!over && job.edit.Backlog() > kReadAheadUnits) {
-    reader_.Pause();
+  if (job_->edit.Backlog() > kReadAheadUnits) {
+    foreignPaste_.Pause();
   }
-  if (over) {
-    StopReading();
+}
+
+void LogPane::EndForeignPaste(bool atLimit) {
+  if (!sliceTimer_.isActive()) {
+    sliceTimer_.start();
+  }
+  if (atLimit) {
     QToolTip::showText(
         mapToGlobal(cursorRect().bottomLeft()),
-        tr("The paste stopped at %1 characters.").arg(QLocale().toString(pasteLimit_)), this);
-  }
-}
-
-void LogPane::PushReadPiece(QString piece) {
-  Job& job = *job_;
-  SlicedEdit::Edit edit{.position = SlicedEdit::kAfterLast,
-                        .remove = 0,
-                        .insert = std::move(piece),
-                        .pieces = PieceText()};
-  if (!job.target.isNull()) {
-    // The first piece replaces the selection the paste was made on.
-    const int start = job.target.selectionStart();
-    edit.position = start;
-    edit.remove = job.target.selectionEnd() - start;
-    job.target = {};
-    if (textCursor().selectionStart() == start) {
-      TakeSelection();
-    }
-  }
-  job.edit.Add(std::move(edit));
-  if (!sliceTimer_.isActive()) {
-    sliceTimer_.start();
-  }
-}
-
-void LogPane::EndReading() {
-  Job& job = *job_;
-  // A CR held back for a LF that never came is the text's last character.
-  if (!job.heldBack.isEmpty()) {
-    PushReadPiece(std::exchange(job.heldBack, {}));
-  }
-  job.reading = false;
-  if (!sliceTimer_.isActive()) {
-    sliceTimer_.start();
-  }
-}
-
-void LogPane::StopReading() {
-  if (job_.has_value() && job_->reading) {
-    reader_.Cancel();
-    EndReading();
+        tr("The paste stopped at %1 characters.").arg(QLocale().toString(foreignPaste_.Limit())),
+        this);
   }
 }
 
@@ -373,12 +329,12 @@ void LogPane::ApplyNextSlice() {
   if (follow) {
     ensureCursorVisible();
   }
-  if (job.reading && job.edit.Backlog() <= kReadAheadUnits) {
-    reader_.Resume();
+  if (foreignPaste_.Reading() && job.edit.Backlog() <= kReadAheadUnits) {
+    foreignPaste_.Resume();
   }
   if (!job.edit.Done()) {
     sliceTimer_.start();
-  } else if (!job.reading) {
+  } else if (!foreignPaste_.Reading()) {
     FinishJob();
   }
 }
@@ -536,7 +492,7 @@ bool LogPane::DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Eve
     pending_.push_back(
         [this, copy, handler] { (this->*handler)(static_cast<Event*>(copy.get())); });
   }
-  if (job_.has_value() && job_->reading) {
+  if (foreignPaste_.Reading()) {
     // What the user does waits for the paste they asked for, which may be slow to come.
     QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()),
                        tr("Still pasting from another program: Esc stops the paste."), this);
@@ -558,9 +514,13 @@ QPoint LogPane::ShiftToText(const QTextCursor& over, int row, QPoint then) {
   return cursorRect(over).topLeft() - then;
 }
 
-bool LogPane::RemovedLargeSelectionFor(const QKeyEvent& event) {
+bool LogPane::LargeSelection() const {
   const QTextCursor cursor = textCursor();
-  if (isReadOnly() || cursor.selectionEnd() - cursor.selectionStart() <= kSliceUnits) {
+  return !isReadOnly() && cursor.selectionEnd() - cursor.selectionStart() > kSliceUnits;
+}
+
+bool LogPane::RemovedLargeSelectionFor(const QKeyEvent& event) {
+  if (!LargeSelection()) {
     return false;
   }
   const bool typesText = TypesText(event);
@@ -584,8 +544,8 @@ bool LogPane::RemovedLargeSelectionFor(const QKeyEvent& event) {
 }
 
 void LogPane::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && job_.has_value() && job_->reading) {
-    StopReading();
+  if (event->key() == Qt::Key_Escape && foreignPaste_.Reading()) {
+    foreignPaste_.Stop();
     event->accept();
     return;
   }
@@ -624,9 +584,7 @@ void LogPane::inputMethodEvent(QInputMethodEvent* event) {
     event->accept();
     return;
   }
-  const QTextCursor cursor = textCursor();
-  if (!isReadOnly() && !event->commitString().isEmpty() &&
-      cursor.selectionEnd() - cursor.selectionStart() > kSliceUnits) {
+  if (!event->commitString().isEmpty() && LargeSelection()) {
     // Committed over a large selection: it follows the removal, in the same step.
     const std::shared_ptr<QInputMethodEvent> text(event->clone());
     pending_.push_front([this, text] {
@@ -652,8 +610,7 @@ void LogPane::contextMenuEvent(QContextMenuEvent* event) {
     return;
   }
   QMenu* menu = createStandardContextMenu(event->pos());
-  const QTextCursor cursor = textCursor();
-  const bool large = !isReadOnly() && cursor.selectionEnd() - cursor.selectionStart() > kSliceUnits;
+  const bool large = LargeSelection();
   for (QAction* action : menu->actions()) {
     const QString name = action->objectName();
     const auto take = [&](bool enabled, auto handler) {
@@ -742,3 +699,5 @@ void LogPane::mouseReleaseEvent(QMouseEvent* event) {
   setTextCursor(cursorForPosition(event->position().toPoint()));
   PasteFrom(QClipboard::Selection);
 }
+
+}  // namespace logpane

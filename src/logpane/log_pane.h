@@ -62,12 +62,14 @@
 #include <optional>
 
 #include "edit_history.h"
+#include "foreign_paste.h"
 #include "line_times.h"
 #include "log_file.h"
 #include "piece_text.h"
-#include "selection_reader.h"
 #include "sliced_edit.h"
 #include "text_snapshot.h"
+
+namespace logpane {
 
 class LogPane final : public QPlainTextEdit {
   Q_OBJECT
@@ -97,7 +99,7 @@ class LogPane final : public QPlainTextEdit {
   void Redo();
 
   // For tests: a smaller limit on a paste from another program.
-  void SetPasteLimit(qsizetype units) { pasteLimit_ = units; }
+  void SetPasteLimit(qsizetype units) { foreignPaste_.SetLimit(units); }
 
   // The time shown beside line `line` (counted from 0), as milliseconds since 1970.
   [[nodiscard]] std::optional<qint64> LineTime(int line) const;
@@ -154,13 +156,6 @@ class LogPane final : public QPlainTextEdit {
     bool lost = false;
     // The view follows the edit while the cursor stays at it.
     bool followCursor = false;
-    // The text is still being read from another program. The first piece replaces the selection
-    // that `target` holds; a CR that may be the first half of a CR LF waits; `read` counts what
-    // came.
-    bool reading = false;
-    QTextCursor target;
-    QString heldBack;
-    qsizetype read = 0;
     // For an undo, the times it brings back, where they will be once it is in.
     std::vector<LineStamp> times;
   };
@@ -191,15 +186,16 @@ class LogPane final : public QPlainTextEdit {
   void AppendNow(const QString& line, qint64 when);
   void Paste(QString text, PieceText pieces);
   void PasteFrom(QClipboard::Mode mode);
-  void TakeReadPiece(const QString& text);
-  void PushReadPiece(QString piece);
-  void EndReading();
-  // Ends the paste being read at what has arrived.
-  void StopReading();
+  // What arrived of a paste from another program, and its end.
+  void TakeArrived(const SlicedEdit::Edit& edit);
+  void EndForeignPaste(bool atLimit);
   // Removes a large selection slice by slice for a key or input-method text that edits; false when
   // Qt's own handling is quick enough or it does not edit. Text typed goes in after the removal,
   // in the same step.
   bool RemovedLargeSelectionFor(const QKeyEvent& event);
+  // Whether the selection is too large for Qt's own handling to replace or remove at once: it goes
+  // slice by slice.
+  [[nodiscard]] bool LargeSelection() const;
   void RemoveSelectionInSlices();
   // The selection as one replacement, the cursor left at its start.
   SlicedEdit::Edit TakeSelection();
@@ -226,9 +222,8 @@ class LogPane final : public QPlainTextEdit {
   // Set while what waited is replayed, and once a slice went in during that turn.
   bool replaying_ = false;
   bool sliced_ = false;
-  qsizetype pasteLimit_ = kPasteLimitUnits;
   QTimer sliceTimer_;
-  SelectionReader reader_;
+  ForeignPaste foreignPaste_{kPasteLimitUnits};
   // In the line whose glyphs are kept; it follows the edits.
   QTextCursor shapedLine_;
   LineTimes lineTimes_;
@@ -238,3 +233,5 @@ class LogPane final : public QPlainTextEdit {
   FileDialog fileDialog_;
   std::unique_ptr<LogFileWriter> saver_;
 };
+
+}  // namespace logpane

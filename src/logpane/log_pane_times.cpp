@@ -11,6 +11,8 @@
 
 #include "log_pane.h"
 
+namespace logpane {
+
 // The strip at the pane's left, in its viewport's margin, where the times are painted.
 class TimeGutter final : public QWidget {
  public:
@@ -165,3 +167,5 @@ void LogPane::Save(const QString& fileName) {
                                              }
                                            });
 }
+
+}  // namespace logpane

@@ -8,6 +8,8 @@
 
 #include "text_slices.h"
 
+namespace logpane {
+
 qsizetype SlicedEdit::InsertSize(const Edit& edit) {
   return edit.insert.isEmpty() ? static_cast<qsizetype>(edit.pieces.size()) : edit.insert.size();
 }
@@ -96,3 +98,5 @@ void SlicedEdit::Applied(const Slice& slice, int end) {
   }
   Settle();
 }
+
+}  // namespace logpane

@@ -10,6 +10,8 @@
 
 #include "piece_text.h"
 
+namespace logpane {
+
 class SlicedEdit {
  public:
   // A replacement's position that means: where the text of the one before it ends.
@@ -58,3 +60,5 @@ class SlicedEdit {
   int at_ = 0;
   int end_ = 0;
 };
+
+}  // namespace logpane

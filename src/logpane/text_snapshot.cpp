@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace logpane {
+
 namespace {
 
 const QString& PlainTextFormat() {
@@ -73,3 +75,5 @@ QString TextSnapshot::PlainText(qsizetype offset, qsizetype count) const {
                      [&text](std::u16string_view piece) { text.append(QStringView(piece)); });
   return MakePlain(std::move(text));
 }
+
+}  // namespace logpane

@@ -9,6 +9,8 @@
 
 #include "piece_text.h"
 
+namespace logpane {
+
 class TextSnapshot final : public QMimeData {
   Q_OBJECT
 
@@ -40,3 +42,5 @@ class TextSnapshot final : public QMimeData {
   qsizetype from_;
   qsizetype to_;
 };
+
+}  // namespace logpane

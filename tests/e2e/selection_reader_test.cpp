@@ -43,6 +43,11 @@
 
 namespace {
 
+using logpane::LogPane;
+using logpane::SelectionReader;
+using logpane::SelectionServer;
+using logpane::XcbPointer;
+
 using namespace std::chrono_literals;
 
 // Whether another client owns the clipboard: this process may still own it from a test before.
@@ -839,6 +844,36 @@ TEST_F(SelectionServerTest, AReaderThatGoesAwayOrFallsSilentIsDroppedAndTheNextO
     EXPECT_TRUE(next.Result().incremental);
     EXPECT_TRUE(next.Result().bytes == pane.toPlainText().toUtf8());
   }
+}
+
+// A reader waiting in line, for the announcement of its transfer or for its next chunk, waits for
+// this side, however long the line takes: with the window's thread slow, each turn longer than the
+// server's look for silent readers, the readers at the back wait longer than kTimeout, and none of
+// them is dropped as silent.
+TEST_F(SelectionServerTest, AReaderWaitingInLineLongerThanTheTimeoutIsNotDroppedAsSilent) {
+  pane.setPlainText(MixedText(100 * 1024));
+  ASSERT_TRUE(Offer(QClipboard::Clipboard));
+  const QByteArray expected = pane.toPlainText().toUtf8();
+  static constexpr auto kTurn = SelectionServer::kTimeout / 4;
+  QTimer slow;
+  QObject::connect(&slow, &QTimer::timeout, &slow,
+                   [] { QThread::msleep(static_cast<unsigned long>(kTurn.count())); });
+  // Six turns to announce every transfer: the first readers, once announced, wait behind the
+  // others' announcements for five turns, longer than kTimeout.
+  std::vector<std::unique_ptr<TestRequestor>> readers;
+  for (int i = 0; i < 6 * SelectionServer::kWritesPerTurn; ++i) {
+    readers.push_back(std::make_unique<TestRequestor>("CLIPBOARD", "UTF8_STRING"));
+  }
+  slow.start(0);
+  QTest::qWait(static_cast<int>((SelectionServer::kTimeout + 2 * kTurn).count()));
+  slow.stop();
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(ReadToTheEnd(*readers[i]));
+    EXPECT_TRUE(readers[i]->Result().bytes == expected)
+        << readers[i]->Result().bytes.size() << " bytes of " << expected.size();
+  }
+  EXPECT_EQ(SelectionServer::Transfers(), 0);
 }
 
 // What is served follows the clipboard and PRIMARY, each on its own, as they change: the pane's

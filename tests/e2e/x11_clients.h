@@ -27,7 +27,7 @@
 #include "xcb_support.h"
 
 inline xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  return InternAtoms(connection, std::array{name})[0];
+  return logpane::InternAtoms(connection, std::array{name})[0];
 }
 
 // A client of the X server on a connection and a thread of its own, as another program is, with an
@@ -97,7 +97,7 @@ class SelectionOwner : private OtherClient {
     xcb_set_selection_owner(connection_, window_, selection_, XCB_CURRENT_TIME);
     // A round trip: the server has made this window the owner before the reader asks, which a
     // busy server need not otherwise do for requests on two connections.
-    const XcbPointer<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+    const logpane::XcbPointer<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         connection_, xcb_get_selection_owner(connection_, selection_), nullptr));
     owns_ = owner != nullptr && owner->owner == window_;
     Run([this] { Serve(); });

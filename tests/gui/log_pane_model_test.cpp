@@ -28,6 +28,9 @@
 
 namespace {
 
+using logpane::LineTimes;
+using logpane::LogPane;
+
 constexpr QChar kBreak = QChar::ParagraphSeparator;
 
 // Beside each unit of the text: the time of the program's line that it started, or 0.

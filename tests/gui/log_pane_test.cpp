@@ -28,6 +28,10 @@
 
 namespace {
 
+using logpane::LogLayout;
+using logpane::LogPane;
+using logpane::TextSnapshot;
+
 // A paste of many slices: numbered lines, a line of surrogate pairs longer than a slice, and
 // CR LF line ends, each of which a cut in the wrong place would garble.
 QString LargeText() {

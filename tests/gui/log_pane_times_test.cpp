@@ -23,6 +23,8 @@
 
 namespace {
 
+using logpane::LogPane;
+
 const QDateTime kFirst(QDate(2026, 12, 17), QTime(14, 3, 22, 481));
 
 class LogPaneTimesTest : public testing::Test {

@@ -27,6 +27,13 @@
 
 namespace {
 
+using logpane::LineStamp;
+using logpane::LogFileText;
+using logpane::LogFileTime;
+using logpane::LogPane;
+using logpane::NativeLineEnd;
+using logpane::PieceText;
+
 TEST(LogFileTimeTest, IsIso8601LocalTimeWithMillisecondsAndTheOffset) {
   const qint64 when =
       QDateTime(QDate(2026, 12, 17), QTime(13, 3, 22, 481), Qt::UTC).toMSecsSinceEpoch();

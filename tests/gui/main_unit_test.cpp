@@ -25,6 +25,8 @@
 #include "str_to_int.h"
 
 namespace gui_test {
+
+using logpane::LogPane;
 namespace {
 
 using testing::ElementsAre;
@@ -72,7 +74,7 @@ TEST_F(MainUnitTest, ComponentsAreNamedPlacedAndFilledAsTheFormDescribes) {
       {"Label1", "QLabel", "Panel1", {56, 48, 64, 21}, "text", "s &Active"},
       {"InactiveEdit", "QLineEdit", "Panel1", {120, 48, 48, 21}, "text", "5"},
       {"Label2", "QLabel", "Panel1", {168, 48, 64, 21}, "text", "s &Inactive"},
-      {"LogMemo", "LogPane", "", {0, 80, 256, 176}, "plainText", ""},
+      {"LogMemo", "logpane::LogPane", "", {0, 80, 256, 176}, "plainText", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

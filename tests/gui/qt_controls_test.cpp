@@ -16,6 +16,8 @@
 
 namespace {
 
+using logpane::LogPane;
+
 TEST(QtSwitchTest, ClickHandlingRunsInsideTheSetterOnlyWhenTheStateChanges) {
   QCheckBox box;
   QtSwitch goCheck(box);

@@ -6,6 +6,8 @@
 
 namespace {
 
+using logpane::SelectionReader;
+
 // Off X11 (here Qt's offscreen platform) the pane must read Qt's clipboard itself.
 TEST(SelectionReaderFallbackTest, OffX11ItCannotReadAndSaysSo) {
   SelectionReader reader;

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+namespace logpane {
+
 PieceText::PieceText(std::size_t pieceUnits)
     // Below 4 units, two even cuts of a text that just outgrew one piece could fit in one.
     : pieceUnits_(std::max<std::size_t>(pieceUnits, 4)) {}
@@ -135,3 +137,5 @@ void PieceText::ForEachPiece(std::size_t pos, std::size_t n,
     n -= take;
   }
 }
+
+}  // namespace logpane

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace logpane {
+
 class PieceText {
  public:
   // 16,384 units (32 KiB) a piece: a change copies one or two in a few microseconds; each stays
@@ -57,3 +59,5 @@ class PieceText {
   // Where each piece ends in the text: the index for finding a position.
   std::vector<std::size_t> ends_;
 };
+
+}  // namespace logpane

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace logpane {
+
 namespace {
 
 bool IsHighSurrogate(char16_t unit) {
@@ -35,3 +37,19 @@ std::size_t NextSliceEnd(std::u16string_view text, std::size_t from, std::size_t
   }
   return end;
 }
+
+PieceCut CutReadPiece(std::u16string_view piece, std::size_t room) {
+  if (piece.size() > room) {
+    std::size_t take = room;
+    if (take > 0 && IsHighSurrogate(piece[take - 1])) {
+      --take;
+    }
+    return {.take = take, .holdLast = false, .atLimit = true};
+  }
+  if (!piece.empty() && piece.back() == u'\r') {
+    return {.take = piece.size() - 1, .holdLast = true, .atLimit = false};
+  }
+  return {.take = piece.size(), .holdLast = false, .atLimit = false};
+}
+
+}  // namespace logpane

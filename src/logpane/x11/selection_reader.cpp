@@ -15,6 +15,11 @@
 #include <xcb/xcbext.h>
 
 #include "xcb_support.h"
+#endif
+
+namespace logpane {
+
+#if QT_CONFIG(xcb)
 
 namespace {
 
@@ -71,7 +76,7 @@ class SelectionReader::XTransfer {
   }
 
   void Drop() {
-    if (window_ == XCB_NONE) {
+    if (state_ == State::kIdle) {
       return;
     }
     if (pending_) {
@@ -81,56 +86,81 @@ class SelectionReader::XTransfer {
     xcb_destroy_window(connection_, window_);
     xcb_flush(connection_);
     window_ = XCB_NONE;
+    state_ = State::kIdle;
     silence_.stop();
     nextTurn_.stop();
-    if (paused_) {
-      paused_ = false;
-      owed_.reset();
+    if (held_) {
+      held_ = false;
       notifier_->setEnabled(true);
     }
-    converting_ = false;
-    incremental_ = false;
-    chunkReady_ = false;
+    chunkUp_ = false;
     offset_ = 0;
     decoder_.reset();
   }
 
-  [[nodiscard]] bool Reading() const { return window_ != XCB_NONE; }
-  [[nodiscard]] bool Paused() const { return paused_; }
+  [[nodiscard]] bool Reading() const { return state_ != State::kIdle; }
+  [[nodiscard]] bool Paused() const { return held_; }
 
   // Nothing is read from the connection while paused, so that its socket is not watched either
   // (it would wake the loop for what is left unread). The owner's next chunk, the answer to the
   // conversion and the reply to a read already asked for stay where they are until Resume().
   void Pause() {
-    if (!Reading() || paused_) {
+    if (!Reading() || held_) {
       return;
     }
-    paused_ = true;
+    held_ = true;
     silence_.stop();
     nextTurn_.stop();
     notifier_->setEnabled(false);
   }
 
   void Resume() {
-    if (!paused_) {
+    if (!held_) {
       return;
     }
-    paused_ = false;
+    held_ = false;
     notifier_->setEnabled(true);
     silence_.start();
     const std::uint64_t transfer = transfer_;
-    if (owed_) {
-      const bool more = *owed_;
-      owed_.reset();
-      AfterPiece(more);
-    }
+    Proceed();
     // What came meanwhile; xcb may hold it already, with the socket quiet.
-    if (transfer == transfer_ && Reading() && !paused_) {
+    if (transfer == transfer_ && Reading() && !held_) {
       nextTurn_.start();
     }
   }
 
  private:
+  // Where the transfer stands. Its changes are made by Convert, RequestPiece, TakePiece, Proceed,
+  // RequestChunkIfUp and Drop alone:
+  //   kIdle --Start--> kConverting: the owner is asked for UTF8_STRING.
+  //   kConverting --refused UTF8_STRING--> kConverting: asked again for STRING.
+  //   kConverting --answered--> kReading: the first piece of the property is asked for.
+  //   kReading --the announcement of chunks--> kAwaitingChunk.
+  //   kReading, kReadingChunk --a piece--> kPieceTaken, kChunkPieceTaken (more of the property is
+  //     left), kChunkRead (a chunk's last piece) or kTextRead (the text's last piece); the piece
+  //     goes out, and unless the consumer holds the transfer then, Proceed takes the next step:
+  //   kPieceTaken --> kReading, kChunkPieceTaken --> kReadingChunk: the next piece is asked for.
+  //   kChunkRead --> kAwaitingChunk.
+  //   kTextRead --> kIdle: Finished.
+  //   kAwaitingChunk --the owner's next chunk is up--> kReadingChunk.
+  //   any --failure, silence, Cancel or another Start--> kIdle.
+  enum class State {
+    kIdle,
+    // The owner has yet to answer the conversion.
+    kConverting,
+    // A piece of the property is asked for: the text whole, or the announcement of chunks.
+    kReading,
+    // In chunks: the owner has yet to put up the next one.
+    kAwaitingChunk,
+    // In chunks: a piece of the chunk is asked for.
+    kReadingChunk,
+    // A piece has gone out; the step after it waits for Proceed.
+    kPieceTaken,
+    kChunkPieceTaken,
+    kChunkRead,
+    kTextRead,
+  };
+
   struct Atoms {
     xcb_atom_t clipboard = XCB_NONE;
     xcb_atom_t utf8String = XCB_NONE;
@@ -184,7 +214,7 @@ class SelectionReader::XTransfer {
 
   void Convert(xcb_atom_t target) {
     target_ = target;
-    converting_ = true;
+    state_ = State::kConverting;
     xcb_convert_selection(connection_, window_, selection_, target_, atoms_.property,
                           XCB_CURRENT_TIME);
     xcb_flush(connection_);
@@ -194,7 +224,8 @@ class SelectionReader::XTransfer {
   // Asks for the next piece of the property. Each request deletes the property once it has read
   // the last of it: the end of a plain transfer, and in an incremental one the owner's cue for
   // its next chunk.
-  void RequestPiece() {
+  void RequestPiece(State reading) {
+    state_ = reading;
     pending_ = xcb_get_property(connection_, 1, window_, atoms_.property, XCB_GET_PROPERTY_TYPE_ANY,
                                 offset_ / 4, kPieceBytes / 4)
                    .sequence;
@@ -202,7 +233,7 @@ class SelectionReader::XTransfer {
   }
 
   void Turn() {
-    if (paused_) {
+    if (held_) {
       return;
     }
     if (xcb_connection_has_error(connection_) != 0) {
@@ -213,14 +244,14 @@ class SelectionReader::XTransfer {
       }
       return;
     }
-    while (!paused_) {
+    while (!held_) {
       const XcbPointer<xcb_generic_event_t> event{xcb_poll_for_event(connection_)};
       if (event == nullptr) {
         break;
       }
       Handle(*event);
     }
-    if (pending_ && !paused_) {
+    if (pending_ && !held_) {
       void* reply = nullptr;
       xcb_generic_error_t* error = nullptr;
       if (xcb_poll_for_reply(connection_, *pending_, &reply, &error) != 0) {
@@ -237,7 +268,7 @@ class SelectionReader::XTransfer {
     }
     // Events that came in with the reply are in xcb's buffer, not the socket. A Chunk handler
     // may have paused the transfer.
-    while (!paused_) {
+    while (!held_) {
       const XcbPointer<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)};
       if (event == nullptr) {
         break;
@@ -256,13 +287,13 @@ class SelectionReader::XTransfer {
         break;
       case XCB_SELECTION_NOTIFY: {
         const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
-        if (notify.requestor != window_ || notify.selection != selection_ || !converting_) {
+        if (notify.requestor != window_ || notify.selection != selection_ ||
+            state_ != State::kConverting) {
           break;
         }
-        converting_ = false;
         if (notify.property != XCB_NONE) {
           silence_.start();
-          RequestPiece();
+          RequestPiece(State::kReading);
         } else if (target_ == atoms_.utf8String) {
           Convert(XCB_ATOM_STRING);
         } else {
@@ -273,12 +304,12 @@ class SelectionReader::XTransfer {
       case XCB_PROPERTY_NOTIFY: {
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (notify.window == window_ && notify.atom == atoms_.property &&
-            notify.state == XCB_PROPERTY_NEW_VALUE && !converting_) {
+            notify.state == XCB_PROPERTY_NEW_VALUE && state_ != State::kConverting) {
           // A chunk of an incremental transfer; it may come before the reply that shows the
-          // transfer to be one.
+          // transfer to be one, or that ends the chunk before it.
           silence_.start();
-          chunkReady_ = true;
-          RequestChunkIfReady();
+          chunkUp_ = true;
+          RequestChunkIfUp();
         }
         break;
       }
@@ -287,20 +318,20 @@ class SelectionReader::XTransfer {
     }
   }
 
-  void RequestChunkIfReady() {
-    if (incremental_ && chunkReady_ && !pending_) {
-      chunkReady_ = false;
-      RequestPiece();
+  void RequestChunkIfUp() {
+    if (state_ == State::kAwaitingChunk && chunkUp_) {
+      chunkUp_ = false;
+      RequestPiece(State::kReadingChunk);
     }
   }
 
   void TakePiece(const xcb_get_property_reply_t& piece) {
     silence_.start();
-    if (!incremental_ && offset_ == 0 && piece.type == atoms_.incr) {
+    if (state_ == State::kReading && offset_ == 0 && piece.type == atoms_.incr) {
       // The owner sends the text in chunks, each once the property before it (read and deleted
       // by now) is gone.
-      incremental_ = true;
-      RequestChunkIfReady();
+      state_ = State::kAwaitingChunk;
+      RequestChunkIfUp();
       return;
     }
     const bool text = piece.type == atoms_.utf8String || piece.type == XCB_ATOM_STRING;
@@ -316,35 +347,50 @@ class SelectionReader::XTransfer {
     const QString chunk = (*decoder_)(
         QByteArrayView(static_cast<const char*>(xcb_get_property_value(&piece)), length));
     offset_ += static_cast<std::uint32_t>(length);
+    const bool chunked = state_ == State::kReadingChunk;
+    if (piece.bytes_after > 0) {
+      state_ = chunked ? State::kChunkPieceTaken : State::kPieceTaken;
+    } else if (chunked && offset_ > 0) {
+      state_ = State::kChunkRead;
+    } else {
+      // A property read whole, or the empty chunk that ends a transfer in chunks.
+      state_ = State::kTextRead;
+    }
     const std::uint64_t transfer = transfer_;
-    const bool more = piece.bytes_after > 0;
     if (!chunk.isEmpty()) {
       emit reader_.Chunk(chunk);
       if (transfer != transfer_ || !Reading()) {
         return;  // dropped from a handler
       }
-      if (paused_) {
-        owed_ = more;  // paused from a handler: the next step waits for Resume()
-        return;
+      if (held_) {
+        return;  // paused from a handler: the step after the piece waits for Resume()
       }
     }
-    AfterPiece(more);
+    Proceed();
   }
 
   // The step after a piece: the rest of the property, the next chunk, or the end.
-  void AfterPiece(bool more) {
-    if (more) {
-      RequestPiece();
-      nextTurn_.start();
-      return;
-    }
-    const bool emptyChunk = offset_ == 0;
-    offset_ = 0;
-    if (!incremental_ || emptyChunk) {
-      Finish();
-    } else {
-      RequestChunkIfReady();
-      nextTurn_.start();
+  void Proceed() {
+    switch (state_) {
+      case State::kPieceTaken:
+        RequestPiece(State::kReading);
+        nextTurn_.start();
+        break;
+      case State::kChunkPieceTaken:
+        RequestPiece(State::kReadingChunk);
+        nextTurn_.start();
+        break;
+      case State::kChunkRead:
+        offset_ = 0;
+        state_ = State::kAwaitingChunk;
+        RequestChunkIfUp();
+        nextTurn_.start();
+        break;
+      case State::kTextRead:
+        Finish();
+        break;
+      default:
+        break;
     }
   }
 
@@ -374,25 +420,22 @@ class SelectionReader::XTransfer {
   QTimer silence_;
   QTimer nextTurn_;
 
-  // The transfer under way, if window_ is not XCB_NONE; transfer_ counts them, so that a handler
-  // that starts another one is noticed.
+  // The transfer under way, if there is one; transfer_ counts them, so that a handler that starts
+  // another one is noticed.
+  State state_ = State::kIdle;
   std::uint64_t transfer_ = 0;
   xcb_window_t window_ = XCB_NONE;
   xcb_atom_t selection_ = XCB_NONE;
   xcb_atom_t target_ = XCB_NONE;
-  // The sequence number of the property read under way.
+  // The sequence number of the read of the property under way.
   std::optional<unsigned int> pending_;
-  // Held by the consumer; owed_ is the step after the piece read last, left for Resume(), whether
-  // more of the property is left to read.
-  bool paused_ = false;
-  std::optional<bool> owed_;
-  // The selection's owner has yet to answer the conversion.
-  bool converting_ = false;
+  // Held by the consumer (Pause), in whichever state the transfer is.
+  bool held_ = false;
+  // The owner put up its next chunk while a read was still on its way: the one that showed the
+  // transfer to be in chunks, or the last of the chunk before.
+  bool chunkUp_ = false;
   // Bytes of the property (of the chunk, in an incremental transfer) read so far.
   std::uint32_t offset_ = 0;
-  bool incremental_ = false;
-  // The owner put up the next chunk while the last piece of the one before was still on its way.
-  bool chunkReady_ = false;
   std::optional<TextDecoder> decoder_;
 };
 
@@ -473,3 +516,5 @@ bool SelectionReader::Reading() const {
   return false;
 #endif
 }
+
+}  // namespace logpane

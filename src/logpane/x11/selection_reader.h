@@ -2,11 +2,11 @@
 // window's event loop, a piece per turn, so that a large paste from another program never holds the
 // window's thread (and the board's 15 ms top-up) for the whole transfer, as Qt's clipboard does.
 // X11 only; elsewhere, and for what this process offers itself, Start() returns false and the
-// caller reads QClipboard as before.
+// caller reads QClipboard itself.
 //
-// What the log pane does with it:
+// What a paste from another program (ForeignPaste, in the log pane) does with it:
 // - On a paste (keys, the middle button, the menu): if Start(mode) returns false, take
-//   QGuiApplication::clipboard()->mimeData(mode) as before. Otherwise the paste is under way: note
+//   QGuiApplication::clipboard()->mimeData(mode) instead. Otherwise the paste is under way: note
 //   where it goes (the cursor and its selection at that moment) and treat it as one paste going in,
 //   as for a large paste of the pane's own (keys, menu and drops wait for it, one step of undo).
 // - Chunk(text) comes once per piece, in order; feed each to the sliced insertion of that one
@@ -30,6 +30,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+
+namespace logpane {
 
 class SelectionReader final : public QObject {
   Q_OBJECT
@@ -82,3 +84,5 @@ class SelectionReader final : public QObject {
   // The X connection and the transfer under way; on X11 only.
   std::unique_ptr<XTransfer> x_;
 };
+
+}  // namespace logpane

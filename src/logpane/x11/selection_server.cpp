@@ -23,6 +23,11 @@
 #include <xcb/xcb.h>
 
 #include "xcb_support.h"
+#endif
+
+namespace logpane {
+
+#if QT_CONFIG(xcb)
 
 // The transfers under way, on Qt's connection: its requests are Qt's own, made on the window's
 // thread, and its events come here first from Qt's dispatch on the same thread. Nothing here waits
@@ -382,7 +387,7 @@ void SelectionServer::Install() {
   qGuiApp->installNativeEventFilter(server);
   // When the program ends, Qt hands what it owns to a clipboard manager, if there is one, from a
   // loop of its own that serves requests but no other events, so that a transfer in chunks could
-  // not go on. Qt answers those itself, as it did before there was a server.
+  // not go on. Qt answers those itself.
   QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, server,
                    [server] { qGuiApp->removeNativeEventFilter(server); });
 #endif
@@ -420,3 +425,5 @@ bool SelectionServer::nativeEventFilter(const QByteArray& eventType, void* messa
 #endif
   return false;
 }
+
+}  // namespace logpane

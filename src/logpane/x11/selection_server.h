@@ -12,7 +12,7 @@
 // of a selection that this process owns, whose data is a log pane's TextSnapshot of more than
 // kChunkUnits, with an incremental transfer (INCR): a chunk of the snapshot's plain text, encoded
 // as it goes, each time the reader has taken the one before. Everything else, small selections,
-// TARGETS, MULTIPLE and the rest, goes on to Qt's clipboard as before. The transfer reads the
+// TARGETS, MULTIPLE and the rest, is left to Qt's clipboard. The transfer reads the
 // snapshot, so it goes on giving what was selected if the log or the clipboard changes meanwhile.
 //
 // The reader's window is another client's: a request of that kind that names a window of this
@@ -30,6 +30,8 @@
 #include <QObject>
 #include <chrono>
 #include <memory>
+
+namespace logpane {
 
 class SelectionServer final : public QObject, public QAbstractNativeEventFilter {
   Q_OBJECT
@@ -66,3 +68,5 @@ class SelectionServer final : public QObject, public QAbstractNativeEventFilter 
   class XServer;
   std::unique_ptr<XServer> x_;
 };
+
+}  // namespace logpane

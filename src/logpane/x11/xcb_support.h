@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace logpane {
+
 // xcb hands out events, replies and errors in malloc'd memory.
 struct XcbFreeDeleter {
   void operator()(void* pointer) const { std::free(pointer); }
@@ -71,3 +73,5 @@ inline void RemoveOwnConnection(xcb_connection_t* connection) {
   }
   return false;
 }
+
+}  // namespace logpane
