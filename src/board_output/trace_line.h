@@ -1,26 +1,25 @@
-// One line of the simulated board's trace, `<t_us>,<event>,<a>,<b>,<c>`, parsed strictly: a line
-// that is not exactly such a line, with fields in range for its event, is refused.
+// One line of the board's trace, `<t_us>,<event>,<a>,<b>,<c>`, with t_us in microseconds on the
+// board's clock and the fields an event does not use left empty: written by the board, parsed
+// strictly by the scope, where a line that is not exactly such a line, with fields in range for its
+// event, is refused.
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace scope {
+#include "board_event.h"
 
-enum class EventKind : std::uint8_t { Range, Direct, Start, Topup, Point, Underrun, Stop };
+namespace board_output {
 
-struct TraceEvent {
-  std::int64_t tUs = 0;
-  EventKind kind = EventKind::Stop;
-  // a, b, c as the event defines them; 0 where unused.
-  std::array<std::uint32_t, 3> fields{};
-};
+// Room for the longest line: a 19-digit time, the longest name, three 10-digit fields, the commas
+// and the newline.
+using TraceLineBuffer = std::array<char, 64>;
 
-inline constexpr std::uint32_t kMaxCode = 65535;
+// The line of `event`, its newline included, formatted into `buffer` without allocating.
+std::string_view FormatTraceLine(const Event& event, TraceLineBuffer& buffer);
 
 // The event on `line` (without its newline; a trailing carriage return is allowed), or nothing.
-std::optional<TraceEvent> ParseTraceLine(std::string_view line);
+std::optional<Event> ParseTraceLine(std::string_view line);
 
-}  // namespace scope
+}  // namespace board_output

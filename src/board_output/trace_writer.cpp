@@ -1,18 +1,16 @@
 #include "trace_writer.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <ostream>
 
-namespace simboard {
+#include "trace_line.h"
+
+namespace board_output {
 
 namespace {
 
-constexpr std::size_t kFieldCount = 3;
-
-// A count as a ring's field holds it: a run of more than 2^32 - 1 empty slots (over 49 days at
-// 1 us a slot) reads as that many.
+// A count as a field holds it: a run of more than 2^32 - 1 empty slots (over 49 days at 1 us a
+// slot) reads as that many.
 std::uint32_t Saturated(std::uint64_t count) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, UINT32_MAX));
 }
@@ -20,41 +18,34 @@ std::uint32_t Saturated(std::uint64_t count) {
 }  // namespace
 
 void TraceWriter::Range(std::chrono::nanoseconds at, std::uint32_t rangeCode) {
-  Publish(at, live::Event::Range, rangeCode);
-  Line(at, "range", {rangeCode}, true);
+  Write(at, EventKind::Range, {rangeCode, 0, 0}, true);
 }
 
 void TraceWriter::Direct(std::chrono::nanoseconds at, std::uint16_t code0, std::uint16_t code1,
                          std::uint16_t code2) {
-  Publish(at, live::Event::Direct, code0, code1, code2);
-  Line(at, "direct", {code0, code1, code2}, true);
+  Write(at, EventKind::Direct, {code0, code1, code2}, true);
 }
 
 void TraceWriter::Start(std::chrono::nanoseconds at, std::chrono::microseconds period,
                         std::uint32_t depth) {
-  Publish(at, live::Event::Start, static_cast<std::uint32_t>(period.count()), depth);
-  Line(at, "start", {static_cast<std::uint64_t>(period.count()), depth}, true);
+  Write(at, EventKind::Start, {static_cast<std::uint32_t>(period.count()), depth, 0}, true);
 }
 
 void TraceWriter::Point(std::chrono::nanoseconds at, std::uint16_t code0, std::uint16_t code1,
                         std::uint16_t code2) {
-  Publish(at, live::Event::Point, code0, code1, code2);
-  Line(at, "point", {code0, code1, code2});
+  Write(at, EventKind::Point, {code0, code1, code2}, false);
 }
 
 void TraceWriter::TopUp(std::chrono::nanoseconds at, std::size_t queued) {
-  Publish(at, live::Event::Topup, Saturated(queued));
-  Line(at, "topup", {queued});
+  Write(at, EventKind::Topup, {Saturated(queued), 0, 0}, false);
 }
 
 void TraceWriter::Underrun(std::chrono::nanoseconds at, std::uint64_t emptySlots) {
-  Publish(at, live::Event::Underrun, Saturated(emptySlots));
-  Line(at, "underrun", {emptySlots});
+  Write(at, EventKind::Underrun, {Saturated(emptySlots), 0, 0}, false);
 }
 
 void TraceWriter::Stop(std::chrono::nanoseconds at) {
-  Publish(at, live::Event::Stop);
-  Line(at, "stop", {}, true);
+  Write(at, EventKind::Stop, {}, true);
 }
 
 void TraceWriter::EndCall(std::chrono::nanoseconds now) {
@@ -77,39 +68,21 @@ void TraceWriter::Flush(std::chrono::nanoseconds now) {
   }
 }
 
-void TraceWriter::Publish(std::chrono::nanoseconds at, live::Event kind, std::uint32_t a,
-                          std::uint32_t b, std::uint32_t c) {
+void TraceWriter::Write(std::chrono::nanoseconds at, EventKind kind,
+                        std::array<std::uint32_t, 3> fields, bool urgent) {
+  const Event event{std::chrono::duration_cast<std::chrono::microseconds>(at).count(), kind,
+                    fields};
   if (live_ != nullptr) {
-    live_->Publish(
-        {std::chrono::duration_cast<std::chrono::microseconds>(at).count(), kind, {a, b, c}});
+    live_->Publish(event);
   }
-}
-
-void TraceWriter::Line(std::chrono::nanoseconds at, std::string_view event,
-                       std::initializer_list<std::uint64_t> fields, bool urgent) {
   if (out_ == nullptr) {
     return;
   }
   // Formatted on the stack: a played point costs no allocation.
-  std::array<char, 128> line{};
-  char* const end = line.data() + line.size();
-  char* next = std::to_chars(line.data(), end,
-                             std::chrono::duration_cast<std::chrono::microseconds>(at).count())
-                   .ptr;
-  *next++ = ',';
-  next = event.copy(next, event.size()) + next;
-  std::size_t written = 0;
-  for (const std::uint64_t field : fields) {
-    *next++ = ',';
-    next = std::to_chars(next, end, field).ptr;
-    ++written;
-  }
-  for (; written < kFieldCount; ++written) {
-    *next++ = ',';
-  }
-  *next++ = '\n';
+  TraceLineBuffer buffer;
+  const std::string_view line = FormatTraceLine(event, buffer);
   try {
-    out_->write(line.data(), next - line.data());
+    out_->write(line.data(), static_cast<std::streamsize>(line.size()));
   } catch (const std::ios_base::failure&) {
     out_ = nullptr;
     return;
@@ -118,4 +91,4 @@ void TraceWriter::Line(std::chrono::nanoseconds at, std::string_view event,
   urgent_ = urgent_ || urgent;
 }
 
-}  // namespace simboard
+}  // namespace board_output
