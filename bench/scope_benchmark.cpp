@@ -213,9 +213,9 @@ void LivePoll(benchmark::State& state) {
     state.PauseTiming();
     for (std::uint64_t n = 0; n < kPointsPer100Ms / 2; ++n, tUs += 2500) {
       if (n % 6 == 0) {
-        board->Writer().Publish({tUs, live::Event::Topup, {19, 0, 0}});
+        board->Writer().Publish({tUs, board_output::EventKind::Topup, {19, 0, 0}});
       }
-      board->Writer().Publish({tUs, live::Event::Point, {49151, 32768, 51551}});
+      board->Writer().Publish({tUs, board_output::EventKind::Point, {49151, 32768, 51551}});
     }
     state.ResumeTiming();
     boards.Poll(store);

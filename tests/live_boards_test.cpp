@@ -55,10 +55,10 @@ class ChildBoard {
       std::string problem;
       auto publication = live::Publication::Make(folder, 64, NowUs(), problem);
       if (publication) {
-        publication->Writer().Publish({0, live::Event::Start, {2500, 25, 0}});
+        publication->Writer().Publish({0, board_output::EventKind::Start, {2500, 25, 0}});
       }
       for (int n = 0; publication && n < points; ++n) {
-        publication->Writer().Publish({n * 2500, live::Event::Point, {1, 2, 3}});
+        publication->Writer().Publish({n * 2500, board_output::EventKind::Point, {1, 2, 3}});
       }
       const char ready = publication ? 'y' : 'n';
       (void)!::write(fromChild[1], &ready, 1);
@@ -335,7 +335,7 @@ TEST(LiveBoards, AScopeThatFellARingBehindSaysSoAndDrawsNothingAcrossTheHole) {
   std::int64_t tUs = 0;
   const auto play = [&](int points) {
     for (int n = 0; n < points; ++n, tUs += 2500) {
-      board->Writer().Publish({tUs, live::Event::Point, {1, 2, 3}});
+      board->Writer().Publish({tUs, board_output::EventKind::Point, {1, 2, 3}});
     }
   };
   play(10);

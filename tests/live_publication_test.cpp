@@ -30,7 +30,7 @@ TEST(LivePublication, IsListedReadAndGoneOnceUnmade) {
 
   auto subscription = live::Subscription::Open(boards[0]);
   ASSERT_NE(subscription, nullptr);
-  const live::RingEvent event{2500, live::Event::Point, {1, 2, 3}};
+  const board_output::Event event{2500, board_output::EventKind::Point, {1, 2, 3}};
   publication->Writer().Publish(event);
   const auto read = subscription->Reader().ReadNew();
   ASSERT_EQ(read.events.size(), 1u);

@@ -15,8 +15,8 @@
 
 namespace {
 
-using live::Event;
-using live::RingEvent;
+using board_output::Event;
+using board_output::EventKind;
 
 // A ring in ordinary memory, aligned as a mapping is.
 struct Block {
@@ -33,29 +33,31 @@ struct Block {
   live::RingWriter writer;
 };
 
-RingEvent Numbered(std::uint64_t n) {
+Event Numbered(std::uint64_t n) {
   // Every field follows from n, so an event made of two events' words shows.
   const auto low = static_cast<std::uint32_t>(n);
-  return {static_cast<std::int64_t>(n * 2500), static_cast<Event>(n % 7), {low, ~low, low * 7 + 1}};
+  return {static_cast<std::int64_t>(n * 2500),
+          static_cast<EventKind>(n % board_output::kEvents.size()),
+          {low, ~low, low * 7 + 1}};
 }
 
-std::vector<RingEvent> Events(const live::RingReader::Read& read) {
+std::vector<Event> Events(const live::RingReader::Read& read) {
   return {read.events.begin(), read.events.end()};
 }
 
 TEST(LiveRing, EveryKindAndTheWidestFieldsComeBackAsWritten) {
   Block block(8);
-  const std::vector<RingEvent> written = {
-      {0, Event::Range, {3, 0, 0}},
-      {1, Event::Direct, {65535, 0, 32768}},
-      {2, Event::Start, {60'000'000, 1'000'000, 0}},
-      {3, Event::Topup, {24, 0, 0}},
-      {INT64_MAX, Event::Point, {65535, 65535, 65535}},
-      {-5, Event::Underrun, {UINT32_MAX, 0, 0}},
-      {7, Event::Stop, {0, 0, 0}},
+  const std::vector<Event> written = {
+      {0, EventKind::Range, {3, 0, 0}},
+      {1, EventKind::Direct, {65535, 0, 32768}},
+      {2, EventKind::Start, {60'000'000, 1'000'000, 0}},
+      {3, EventKind::Topup, {24, 0, 0}},
+      {INT64_MAX, EventKind::Point, {65535, 65535, 65535}},
+      {-5, EventKind::Underrun, {UINT32_MAX, 0, 0}},
+      {7, EventKind::Stop, {0, 0, 0}},
   };
   live::RingReader reader(block.Bytes());
-  for (const RingEvent& event : written) {
+  for (const Event& event : written) {
     block.writer.Publish(event);
   }
   const auto read = reader.ReadNew();
@@ -108,12 +110,12 @@ TEST(LiveRing, AReaderLearnsTheLatestStartAfterTheRingWroteItOver) {
   Block block(8);
   const live::RingReader reader(block.Bytes());
   EXPECT_EQ(reader.LatestStart(), std::nullopt);
-  const RingEvent first{100, Event::Start, {2500, 25, 0}};
-  const RingEvent second{9000, Event::Start, {1000, 1'000'000, 0}};
-  for (const RingEvent& start : {first, second}) {
+  const Event first{100, EventKind::Start, {2500, 25, 0}};
+  const Event second{9000, EventKind::Start, {1000, 1'000'000, 0}};
+  for (const Event& start : {first, second}) {
     block.writer.Publish(start);
     for (std::int64_t n = 0; n < 20; ++n) {
-      block.writer.Publish({start.tUs + n * 2500, Event::Point, {1, 2, 3}});
+      block.writer.Publish({start.tUs + n * 2500, EventKind::Point, {1, 2, 3}});
     }
     EXPECT_EQ(reader.LatestStart(), start);
   }
@@ -127,10 +129,10 @@ TEST(LiveRing, AReaderLearnsTheLatestStartAfterTheRingWroteItOver) {
 // The plain model: every event ever published, and how far a reader has got.
 struct Model {
   std::uint32_t capacity;
-  std::vector<RingEvent> published;
+  std::vector<Event> published;
   struct Expected {
     std::uint64_t lost = 0;
-    std::vector<RingEvent> events;
+    std::vector<Event> events;
   };
   // A reader at `next` reading at most `limit`: the newest capacity - 1 events are readable (the
   // oldest slot is the writer's next).
@@ -176,7 +178,7 @@ int FirstMismatch(std::uint32_t capacity, const std::vector<Step>& steps) {
     const Step& step = steps[i];
     if (step.reader < 0) {
       for (std::uint64_t n = 0; n < step.count; ++n) {
-        const RingEvent event = Numbered(model.published.size());
+        const Event event = Numbered(model.published.size());
         block.writer.Publish(event);
         model.published.push_back(event);
       }
@@ -254,7 +256,7 @@ TEST(LiveRing, AnEventTheWriterTouchedWhileItWasCopiedIsDroppedAndCountedLost) {
     block.Slot(6 % 4).tUs.store(static_cast<std::uint64_t>(Numbered(6).tUs));
   });
   EXPECT_EQ(read.lost, 3u);
-  EXPECT_EQ(Events(read), std::vector<RingEvent>{Numbered(3)});
+  EXPECT_EQ(Events(read), std::vector<Event>{Numbered(3)});
   EXPECT_EQ(reader.Next(), 4u);
 }
 
@@ -286,7 +288,7 @@ TEST(LiveRing, AReaderRacingAWriterNeverGetsATornEvent) {
     const auto read = reader.ReadNew();
     expectedNext += read.lost;
     lost += read.lost;
-    for (const RingEvent& event : read.events) {
+    for (const Event& event : read.events) {
       whole = whole && event == Numbered(expectedNext);
       ++expectedNext;
       ++seen;

@@ -11,8 +11,8 @@
 
 namespace {
 
-using scope::EventKind;
-using scope::ParseTraceLine;
+using board_output::EventKind;
+using board_output::ParseTraceLine;
 
 struct LineCase {
   const char* name;

@@ -264,7 +264,7 @@ class TraceHandOverTest : public testing::Test {
     written.emplace_back(clock.now, buffer.str().size());
     std::size_t due = 0;
     for (const auto& [at, size] : written) {
-      if (at <= clock.now - simboard::TraceWriter::kFlushInterval) {
+      if (at <= clock.now - board_output::TraceWriter::kFlushInterval) {
         due = size;
       }
     }
@@ -285,8 +285,8 @@ TEST_F(TraceHandOverTest, PointsWaitNoLongerThanTheFlushIntervalAndAreHandedOnIn
   FeedAsTheProgramDoes(2s);
   // 2 s of 400 points a second in about one hand-over per 100 ms, not one per call.
   EXPECT_GE(board.PointsPlayed(), 790U);
-  EXPECT_LE(buffer.flushes - flushesBefore, 2s / simboard::TraceWriter::kFlushInterval + 1);
-  EXPECT_GE(buffer.flushes - flushesBefore, 2s / simboard::TraceWriter::kFlushInterval - 2);
+  EXPECT_LE(buffer.flushes - flushesBefore, 2s / board_output::TraceWriter::kFlushInterval + 1);
+  EXPECT_GE(buffer.flushes - flushesBefore, 2s / board_output::TraceWriter::kFlushInterval - 2);
 }
 
 TEST_F(TraceHandOverTest, NothingWaitsAfterACallThatMayBeTheLastForLong) {
@@ -310,7 +310,7 @@ TEST_F(TraceHandOverTest, NothingWaitsAfterACallThatMayBeTheLastForLong) {
   // A feeder slower than the interval: each call hands on what it wrote.
   ASSERT_EQ(board.Tervox_Start(0, 2.5, 25), kTervoxOk);
   for (int call = 0; call < 5; ++call) {
-    clock.Advance(simboard::TraceWriter::kFlushInterval);
+    clock.Advance(board_output::TraceWriter::kFlushInterval);
     ASSERT_EQ(QueueOn(board, PointOf(7)), kTervoxOk);
     EXPECT_TRUE(buffer.NothingWaits()) << call;
   }

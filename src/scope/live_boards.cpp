@@ -1,22 +1,9 @@
 #include "live_boards.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace scope {
-
-std::optional<TraceEvent> FromRing(const live::RingEvent& event) {
-  // In the ring's order of its kinds.
-  constexpr std::array kKinds = {EventKind::Range, EventKind::Direct, EventKind::Start,
-                                 EventKind::Topup, EventKind::Point,  EventKind::Underrun,
-                                 EventKind::Stop};
-  const auto kind = static_cast<std::size_t>(event.kind);
-  if (kind >= kKinds.size()) {
-    return std::nullopt;
-  }
-  return TraceEvent{event.tUs, kKinds[kind], event.fields};
-}
 
 LiveBoards::LiveBoards(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
@@ -87,16 +74,14 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
   // A board followed from a ring that no longer holds its start: the start first, for the
   // period of the points.
   if (store.Events() == 0 && !read.events.empty() &&
-      read.events.front().kind != live::Event::Start) {
+      read.events.front().kind != board_output::EventKind::Start) {
     const auto start = subscription_->Reader().LatestStart();
     if (start && start->tUs <= read.events.front().tUs) {
-      store.Add(*FromRing(*start));
+      store.Add(*start);
     }
   }
-  for (const live::RingEvent& event : read.events) {
-    if (const auto converted = FromRing(event); !converted || !store.Add(*converted)) {
-      ++badEvents_;
-    }
+  for (const board_output::Event& event : read.events) {
+    store.Add(event);
   }
   progress.events = read.events.size();
   if (ended_) {
@@ -112,7 +97,6 @@ void LiveBoards::Show(const live::BoardEntry& board, TraceStore& store) {
   // A board gone between the look and the opening is shown as ended, with nothing to show.
   ended_ = subscription_ == nullptr;
   lost_ = 0;
-  badEvents_ = 0;
 }
 
 }  // namespace scope

@@ -15,13 +15,9 @@
 #include <vector>
 
 #include "live_folder.h"
-#include "trace_line.h"
 #include "trace_store.h"
 
 namespace scope {
-
-// The scope's event for a ring's, or nothing for a kind no trace has.
-std::optional<TraceEvent> FromRing(const live::RingEvent& event);
 
 class LiveBoards {
  public:
@@ -48,7 +44,6 @@ class LiveBoards {
   bool ShownEnded() const { return ended_; }
   // Events the shown board published that the scope could not read in time.
   std::uint64_t Lost() const { return lost_; }
-  std::uint64_t BadEvents() const { return badEvents_; }
 
  private:
   void Show(const live::BoardEntry& board, TraceStore& store);
@@ -64,7 +59,6 @@ class LiveBoards {
   std::vector<live::BoardEntry> runningWhileShown_;
   bool ended_ = false;
   std::uint64_t lost_ = 0;
-  std::uint64_t badEvents_ = 0;
 };
 
 }  // namespace scope

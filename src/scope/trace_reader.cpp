@@ -1,5 +1,7 @@
 #include "trace_reader.h"
 
+#include "trace_line.h"
+
 namespace scope {
 namespace {
 
@@ -56,7 +58,7 @@ void TraceReader::Reset() {
 
 void TraceReader::Line(std::string_view line) {
   ++lines_;
-  if (const auto event = ParseTraceLine(line); event && store_.Add(*event)) {
+  if (const auto event = board_output::ParseTraceLine(line); event && store_.Add(*event)) {
     return;
   }
   ++badLines_;

@@ -6,6 +6,8 @@
 namespace scope {
 namespace {
 
+using board_output::EventKind;
+
 void Merge(Codes& min, Codes& max, const Codes& low, const Codes& high) {
   for (std::size_t c = 0; c < kChannels; ++c) {
     min[c] = std::min(min[c], low[c]);
@@ -21,7 +23,7 @@ void Widen(ColumnEnvelope& column, const Codes& codes) {
   Merge(column.min, column.max, codes, codes);
 }
 
-Codes CodesOf(const TraceEvent& event) {
+Codes CodesOf(const board_output::Event& event) {
   return {static_cast<std::uint16_t>(event.fields[0]), static_cast<std::uint16_t>(event.fields[1]),
           static_cast<std::uint16_t>(event.fields[2])};
 }
@@ -61,7 +63,7 @@ std::size_t TraceStore::MemoryBytes() const {
          buckets_.capacity() * sizeof(Bucket);
 }
 
-bool TraceStore::Add(const TraceEvent& event) {
+bool TraceStore::Add(const board_output::Event& event) {
   // Each run of the board counts from its own load, so a run appended to a file starts again
   // near zero; it is laid after the one before rather than on top of it.
   std::int64_t tUs = event.tUs + offsetUs_;

@@ -12,12 +12,14 @@
 #include <span>
 #include <vector>
 
-#include "trace_line.h"
+#include "board_event.h"
 
 namespace scope {
 
 inline constexpr std::size_t kChannels = 3;
+// The board's codes, 0 to kMaxCode on each channel.
 using Codes = std::array<std::uint16_t, kChannels>;
+using board_output::kMaxCode;
 
 // The output from tUs on: a point played or a direct write.
 struct Sample {
@@ -88,7 +90,7 @@ class TraceStore {
   explicit TraceStore(TraceStoreLimits limits = {});
 
   // False for an event left out: one of a run that would start past any sensible time.
-  bool Add(const TraceEvent& event);
+  bool Add(const board_output::Event& event);
   void Clear();
 
   bool HasOutput() const { return samples_.Size() > 0; }

@@ -134,7 +134,7 @@ class SIMBOARD_EXPORT SimulatedBoard {
   Clock clock_;
   AttachmentProbe probe_;
   Faults faults_;
-  TraceWriter trace_;
+  board_output::TraceWriter trace_;
 
   std::chrono::nanoseconds lastNow_{0};
   bool attached_ = false;

@@ -1,8 +1,8 @@
-// The board's live output as the scope reads it: the trace's events in a fixed ring in one block of
-// shared memory, filled by one writer (the board) and followed by any number of readers, each at
-// its own pace, without a lock and without the writer ever waiting. The ring never grows: a reader
-// that falls a whole ring behind is told how many events it lost, and never handed an event that
-// was overwritten while it read (a torn one).
+// The board's live output as the scope reads it: its events (board_event.h) in a fixed ring in one
+// block of shared memory, filled by one writer (the board) and followed by any number of readers,
+// each at its own pace, without a lock and without the writer ever waiting. The ring never grows: a
+// reader that falls a whole ring behind is told how many events it lost, and never handed an event
+// that was overwritten while it read (a torn one).
 //
 // Layout: a header of one page, then `capacity` slots of three 64-bit words. Event n (from 0) lives
 // in slot n % capacity. The writer publishes event n by storing `published` = n + 1 after its slot;
@@ -20,6 +20,8 @@
 #include <span>
 #include <vector>
 
+#include "board_event.h"
+
 namespace live {
 
 inline constexpr std::uint64_t kRingMagic = 0x31474e4952584c42;  // "BLXRING1", little-endian
@@ -28,17 +30,6 @@ inline constexpr std::size_t kHeaderBytes = 4096;
 // 65536 events (1.5 MiB): 164 s of output at the program's 400 points a second, far more than a
 // reader that polls every 50 ms ever falls behind.
 inline constexpr std::uint32_t kDefaultCapacity = std::uint32_t{1} << 16;
-
-// The trace's events, in the trace's own terms.
-enum class Event : std::uint8_t { Range, Direct, Start, Topup, Point, Underrun, Stop };
-
-struct RingEvent {
-  std::int64_t tUs = 0;  // microseconds on the board's clock, since the library's load
-  Event kind = Event::Stop;
-  std::array<std::uint32_t, 3> fields{};
-
-  bool operator==(const RingEvent&) const = default;
-};
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
@@ -103,7 +94,7 @@ class RingWriter {
     header_->magic = kRingMagic;
   }
 
-  void Publish(const RingEvent& event) {
+  void Publish(const board_output::Event& event) {
     const std::uint64_t n = next_;
     std::atomic_thread_fence(std::memory_order_release);
     RingSlot& slot = slots_[n & mask_];
@@ -114,7 +105,7 @@ class RingWriter {
                      std::memory_order_relaxed);
     next_ = n + 1;
     header_->published.store(next_, std::memory_order_release);
-    if (event.kind == Event::Start) {
+    if (event.kind == board_output::EventKind::Start) {
       const std::uint64_t writing = header_->startWriting.load(std::memory_order_relaxed) + 1;
       header_->startWriting.store(writing, std::memory_order_relaxed);
       std::atomic_thread_fence(std::memory_order_release);
@@ -149,7 +140,7 @@ class RingReader {
 
   struct Read {
     std::uint64_t lost = 0;  // events overwritten before they could be read, just before these
-    std::span<const RingEvent> events;  // valid until the next read
+    std::span<const board_output::Event> events;  // valid until the next read
   };
 
   // The events published since the last read, oldest first, at most `limit` of them.
@@ -187,12 +178,12 @@ class RingReader {
     events_.clear();
     for (std::uint64_t n = first; n < to; ++n) {
       const auto& words = copied_[static_cast<std::size_t>(n - from)];
-      RingEvent event;
+      board_output::Event event;
       event.tUs = static_cast<std::int64_t>(words[0]);
       event.fields = {static_cast<std::uint32_t>(words[1]),
                       static_cast<std::uint32_t>(words[1] >> 32),
                       static_cast<std::uint32_t>(words[2])};
-      event.kind = static_cast<Event>(static_cast<std::uint8_t>(words[2] >> 32));
+      event.kind = static_cast<board_output::EventKind>(static_cast<std::uint8_t>(words[2] >> 32));
       events_.push_back(event);
     }
     read.events = events_;
@@ -202,7 +193,7 @@ class RingReader {
 
   // The latest start the board published, whether or not the ring still holds it; nothing before
   // the first, or while the writer is caught writing one.
-  std::optional<RingEvent> LatestStart() const {
+  std::optional<board_output::Event> LatestStart() const {
     const std::uint64_t before = header_->startWriting.load(std::memory_order_acquire);
     const std::uint64_t tUs = header_->startTUs.load(std::memory_order_relaxed);
     const std::uint64_t fields = header_->startFields.load(std::memory_order_relaxed);
@@ -211,9 +202,9 @@ class RingReader {
         header_->startWriting.load(std::memory_order_relaxed) != before) {
       return std::nullopt;
     }
-    return RingEvent{
+    return board_output::Event{
         static_cast<std::int64_t>(tUs),
-        Event::Start,
+        board_output::EventKind::Start,
         {static_cast<std::uint32_t>(fields), static_cast<std::uint32_t>(fields >> 32), 0}};
   }
 
@@ -227,7 +218,7 @@ class RingReader {
   std::uint64_t capacity_;
   std::uint64_t next_ = 0;
   std::vector<std::array<std::uint64_t, 3>> copied_;
-  std::vector<RingEvent> events_;
+  std::vector<board_output::Event> events_;
 };
 
 }  // namespace live

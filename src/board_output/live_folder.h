@@ -2,7 +2,8 @@
 // process, board-<pid>.ring, a ring (live_ring.h) mapped into memory and locked by its process for
 // as long as it lives. A file whose lock nobody holds was left by a process that ended without
 // removing it (a crash); whoever comes across it next, a board starting or the scope, removes it.
-// Used by the board to publish and by the scope to find and follow; no toolkit.
+// Used by the board to publish and by the scope to find and follow; no toolkit. What differs
+// between systems is behind live_folder_os.h, one implementation a system.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +67,10 @@ class Publication {
 
  private:
   Publication() = default;
+  // Makes the ring's file as `making`, lays it out and renames it `path`; what went wrong, or
+  // nothing.
+  std::string LayOut(const std::filesystem::path& making, const std::filesystem::path& path,
+                     std::uint32_t capacity, std::int64_t startedUnixUs, std::int64_t pid);
 
   std::filesystem::path path_;
   std::unique_ptr<OsFile> file_;
@@ -83,14 +88,12 @@ class Subscription {
   ~Subscription();
 
   RingReader& Reader() { return *reader_; }
-  const BoardEntry& Board() const { return board_; }
   // Whether the board's process has ended (it no longer holds the file's lock).
   bool Ended() const;
 
  private:
   Subscription() = default;
 
-  BoardEntry board_;
   std::unique_ptr<OsFile> file_;
   std::unique_ptr<RingReader> reader_;
 };

@@ -1,23 +1,21 @@
-// The board's trace, its oscilloscope: one line per event, "<t_us>,<event>,<a>,<b>,<c>", with t_us
-// in microseconds on the board's clock and unused fields left empty. Lines go into the stream's
-// buffer, and the board ends each of its calls with EndCall, which hands them on (flushes the
-// stream) once one of them must not wait or kFlushInterval has passed since the last hand-over. So
-// a reader of the file sees every line within about kFlushInterval, and a process killed outright
-// loses no more than the lines of its last kFlushInterval. A stream that fails turns the trace off
-// and affects nothing else. The same events go, each as it happens, to the live ring the scope
-// follows, when there is one.
+// The board's trace, its oscilloscope: one line per event (trace_line.h). Lines go into the
+// stream's buffer, and the board ends each of its calls with EndCall, which hands them on (flushes
+// the stream) once one of them must not wait or kFlushInterval has passed since the last hand-over.
+// So a reader of the file sees every line within about kFlushInterval, and a process killed
+// outright loses no more than the lines of its last kFlushInterval. A stream that fails turns the
+// trace off and affects nothing else. The same events go, each as it happens, to the live ring the
+// scope follows, when there is one.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <iosfwd>
-#include <string_view>
 
 #include "live_ring.h"
 
-namespace simboard {
+namespace board_output {
 
 class TraceWriter {
  public:
@@ -45,11 +43,10 @@ class TraceWriter {
   void Flush(std::chrono::nanoseconds now);
 
  private:
-  // Writes a line that may wait in the buffer, or (`urgent`) one to hand on at the end of its call.
-  void Line(std::chrono::nanoseconds at, std::string_view event,
-            std::initializer_list<std::uint64_t> fields, bool urgent = false);
-  void Publish(std::chrono::nanoseconds at, live::Event kind, std::uint32_t a = 0,
-               std::uint32_t b = 0, std::uint32_t c = 0);
+  // Publishes the event and writes its line, which may wait in the buffer or (`urgent`) is to be
+  // handed on at the end of its call.
+  void Write(std::chrono::nanoseconds at, EventKind kind, std::array<std::uint32_t, 3> fields,
+             bool urgent);
 
   std::ostream* out_;
   live::RingWriter* live_;
@@ -58,4 +55,4 @@ class TraceWriter {
   std::chrono::nanoseconds lastFlush_{0};
 };
 
-}  // namespace simboard
+}  // namespace board_output

@@ -1,14 +1,11 @@
 #include "trace_line.h"
 
 #include <charconv>
+#include <cstdint>
 
-namespace scope {
+namespace board_output {
 namespace {
 
-// Limits of the board's own start parameters: a period of 1 us to 60 s, a queue of up to a
-// million points.
-constexpr std::uint32_t kMaxPeriodUs = 60'000'000;
-constexpr std::uint32_t kMaxDepth = 1'000'000;
 // Far beyond any run (about 292 000 years) yet clear of overflow when times are added.
 constexpr std::uint64_t kMaxTimeUs = std::uint64_t{1} << 62;
 
@@ -26,27 +23,25 @@ std::optional<T> Number(std::string_view text, T max) {
   return value;
 }
 
-struct Shape {
-  std::string_view name;
-  EventKind kind;
-  // Per field: the largest value, 0 for a field that must be empty; and the smallest.
-  std::array<std::uint32_t, 3> max;
-  std::array<std::uint32_t, 3> min;
-};
-
-constexpr std::array<Shape, 7> kShapes{{
-    {"point", EventKind::Point, {kMaxCode, kMaxCode, kMaxCode}, {0, 0, 0}},
-    {"topup", EventKind::Topup, {UINT32_MAX, 0, 0}, {0, 0, 0}},
-    {"underrun", EventKind::Underrun, {UINT32_MAX, 0, 0}, {1, 0, 0}},
-    {"direct", EventKind::Direct, {kMaxCode, kMaxCode, kMaxCode}, {0, 0, 0}},
-    {"start", EventKind::Start, {kMaxPeriodUs, kMaxDepth, 0}, {1, 1, 0}},
-    {"stop", EventKind::Stop, {0, 0, 0}, {0, 0, 0}},
-    {"range", EventKind::Range, {3, 0, 0}, {0, 0, 0}},
-}};
-
 }  // namespace
 
-std::optional<TraceEvent> ParseTraceLine(std::string_view line) {
+std::string_view FormatTraceLine(const Event& event, TraceLineBuffer& buffer) {
+  const EventShape& shape = ShapeOf(event.kind);
+  char* const end = buffer.data() + buffer.size();
+  char* next = std::to_chars(buffer.data(), end, event.tUs).ptr;
+  *next++ = ',';
+  next = shape.name.copy(next, shape.name.size()) + next;
+  for (std::size_t i = 0; i < event.fields.size(); ++i) {
+    *next++ = ',';
+    if (shape.max[i] != 0) {
+      next = std::to_chars(next, end, event.fields[i]).ptr;
+    }
+  }
+  *next++ = '\n';
+  return {buffer.data(), static_cast<std::size_t>(next - buffer.data())};
+}
+
+std::optional<Event> ParseTraceLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
   }
@@ -70,11 +65,11 @@ std::optional<TraceEvent> ParseTraceLine(std::string_view line) {
   if (!time) {
     return std::nullopt;
   }
-  for (const Shape& shape : kShapes) {
+  for (const EventShape& shape : kEvents) {
     if (parts[1] != shape.name) {
       continue;
     }
-    TraceEvent event{static_cast<std::int64_t>(*time), shape.kind, {}};
+    Event event{static_cast<std::int64_t>(*time), shape.kind, {}};
     for (std::size_t i = 0; i < 3; ++i) {
       const std::string_view field = parts[i + 2];
       if (shape.max[i] == 0) {
@@ -94,4 +89,4 @@ std::optional<TraceEvent> ParseTraceLine(std::string_view line) {
   return std::nullopt;
 }
 
-}  // namespace scope
+}  // namespace board_output
