@@ -42,7 +42,8 @@ fi
 
 deb=$(bash scripts/package.sh | tail -n 1)
 echo "== lintian $(basename "$deb") =="
-lintian --fail-on error --display-info "$deb"
+# Not an error, nor a warning: each is a fault of the package.
+lintian --fail-on error,warning --display-info "$deb"
 
 workdir=$(mktemp -d)
 diverted=false
