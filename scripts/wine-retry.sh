@@ -17,7 +17,7 @@ retry_early_end() {
     if [ "$status" -ne 75 ] || [ "$attempt" -ge "$wine_retries_allowed" ]; then
       return "$status"
     fi
-    echo "wine retry: $(basename "$2") ${*: -1}: wine ended the program before it ran" |
+    echo "wine retry: $(basename -- "$2") ${*: -1}: wine ended the program before it ran" |
       tee -a "$BRELLIX_WINE_RETRIES" >&2
   done
 }
