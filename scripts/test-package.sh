@@ -42,7 +42,7 @@ fi
 
 deb=$(bash scripts/package.sh | tail -n 1)
 echo "== lintian $(basename "$deb") =="
-# Not an error, nor a warning: each is a fault of the package.
+# A warning fails the test as an error does: the package is to have neither.
 lintian --fail-on error,warning --display-info "$deb"
 
 workdir=$(mktemp -d)
