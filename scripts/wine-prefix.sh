@@ -26,4 +26,8 @@ wine_prefix_cleanup() {
 }
 trap wine_prefix_cleanup EXIT
 wineboot -i >/dev/null 2>&1
+# wineboot's session has no display: ended here, the first program to need one starts wine's
+# services afresh on its own (a program that joined it showed no window, or one off its screen).
+wineserver -k
+wineserver -w
 cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
