@@ -35,7 +35,8 @@ wixl --arch x64 -D Stage=../msi-stage -D Version="$version" -o "$output" \
 # that cannot be removed on its own. The row that finds the installed package to replace goes up
 # to this version inclusive (msidbUpgradeAttributesVersionMaxInclusive, 512, beside
 # MigrateFeatures, 1): a rebuild of the same version, which has a product code of its own,
-# replaces the installed one rather than being installed beside it.
+# replaces the installed one rather than being installed beside it. Attributes is a key of the
+# table, so the row is made again rather than updated.
 query() {
   queries+=(-q "$1")
 }
@@ -58,8 +59,10 @@ query "INSERT INTO \`Condition\` (\`Feature_\`, \`Level\`, \`Condition\`)
 for sequence in InstallUISequence InstallExecuteSequence; do
   query "INSERT INTO \`$sequence\` (\`Action\`, \`Sequence\`) VALUES ('AppSearch', 50)"
 done
-query "UPDATE \`Upgrade\` SET \`Attributes\` = 513
-       WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'"
+upgrade_code=$(sed -n 's/^upgrade_code //p' "$listing" | tr '[:lower:]' '[:upper:]')
+query "DELETE FROM \`Upgrade\` WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'"
+query "INSERT INTO \`Upgrade\` (\`UpgradeCode\`, \`VersionMax\`, \`Attributes\`, \`ActionProperty\`)
+       VALUES ('{$upgrade_code}', '$version', 513, 'WIX_UPGRADE_DETECTED')"
 # msidbFeatureAttributesUIDisallowAbsent
 query "UPDATE \`Feature\` SET \`Attributes\` = 16 WHERE \`Feature\` = 'Program'"
 msibuild "$output" "${queries[@]}"
