@@ -11,9 +11,9 @@ preset=$1
 source scripts/wine-prefix.sh
 source scripts/wine-retry.sh
 
-# wine's own processes outlive the program that starts them and keep its output open: started
-# here with their output thrown away, and kept alive by one idle console for the whole run, they
-# never hold a test's output open and ctest never waits on them.
+# wine's own processes outlive the program that starts them and keep its output open: started by
+# wineboot with their output thrown away, and kept alive by one idle console for the whole run,
+# they never hold a test's output open and ctest never waits on them.
 mkfifo "$wine_run/idle-input"
 exec 3<>"$wine_run/idle-input"
 wine cmd.exe <&3 >/dev/null 2>&1 &
@@ -22,6 +22,5 @@ ctest_retrying_early_ends --preset "$preset" --parallel "$(nproc)" --label-exclu
 # the display of the first program that needs it, which here was none: with the idle console and
 # the services ended, wine starts afresh for each end-to-end case, on that case's Xvfb.
 exec 3>&-
-wineserver -k
-wineserver -w
+wine_end_session
 ctest_retrying_early_ends --preset "$preset" --label-regex e2e

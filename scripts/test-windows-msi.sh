@@ -43,8 +43,7 @@ fail() {
 # its own display.
 msiexec() {
   wine msiexec "$@" /qn || fail "msiexec $* ended with status $?"
-  wineserver -k
-  wineserver -w
+  wine_end_session
 }
 # The Apps & features entries named Brellix Test, one line each: "DisplayName DisplayVersion".
 apps_entries() {

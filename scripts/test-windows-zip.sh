@@ -28,6 +28,7 @@ done
 find . -type f ! -name README.txt | while read -r file; do
   cmp -- "$file" "$build/bin/$file" || exit 1
 done
+wine_end_session
 e2e_tools=(--xvfb "$(command -v Xvfb)" --xdotool "$(command -v xdotool)"
            --import "$(command -v import)" --wine "$(command -v wine)")
 retry_early_end python3 "$source_dir/tests/e2e/brellix_e2e.py" --program "$PWD/brellix-test.exe" \

@@ -17,7 +17,12 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__.splitlines()[-1])
     early, other = [], []
-    for case in ElementTree.parse(sys.argv[1]).getroot().iter("testcase"):
+    try:
+        cases = list(ElementTree.parse(sys.argv[1]).getroot().iter("testcase"))
+    except ElementTree.ParseError:
+        print("ctest failed before it ran its cases", file=sys.stderr)
+        return 1
+    for case in cases:
         if case.get("status") != "fail" and case.find("failure") is None:
             continue
         output = "".join(case.findtext("system-out") or "").strip()

@@ -3,11 +3,11 @@
 # nothing of wine's reaches the real home folder (wine links the prefix's Documents and the like to
 # the home folder's, and keeps its menu entries there). Wine's menu builder is off, as the desktop's
 # menu is no business of a test, and without it the prefix's registry holds only what programs and
-# installers write. Sets WINEPREFIX, HOME, WINEDEBUG and WINEDLLOVERRIDES; `wine_run` is the
-# run's folder, whose prefix/ is the prefix. The prefix holds Windows' own fonts (wine's free
-# versions of Tahoma, MS Sans Serif and the rest, from fonts-wine) in its Fonts folder, where this
-# wine finds them: without them every family a window asks for falls back to the first font wine
-# knows, and edits draw no text.
+# installers write. Sets WINEPREFIX, HOME, WINEDEBUG and WINEDLLOVERRIDES; `wine_run` is the run's
+# folder, whose prefix/ is the prefix; defines wine_end_session. The prefix holds Windows' own fonts
+# (wine's free versions of Tahoma, MS Sans Serif and the rest, from fonts-wine) in its Fonts folder,
+# where this wine finds them: without them every family a window asks for falls back to the first
+# font wine knows, and edits draw no text.
 
 # No display: wine's console programs need none, and it must not try to open one. The end-to-end
 # tests start an Xvfb of their own for each program with a window.
@@ -25,9 +25,14 @@ wine_prefix_cleanup() {
   rm -rf "$wine_run"
 }
 trap wine_prefix_cleanup EXIT
+# wine's services, started here with their output thrown away, stay for a few seconds after the
+# last program: a program started meanwhile joins them, and its output is not held open by them.
 wineboot -i >/dev/null 2>&1
-# wineboot's session has no display: ended here, the first program to need one starts wine's
-# services afresh on its own (a program that joined it showed no window, or one off its screen).
-wineserver -k
-wineserver -w
+# wine_end_session: ends wine's services and waits until they are gone. They have the display of
+# the first program that started them (wineboot's: none), so the next program with a window brings
+# them up afresh on its own (one that joined wineboot's showed no window, or one off its screen).
+wine_end_session() {
+  wineserver -k
+  wineserver -w
+}
 cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
