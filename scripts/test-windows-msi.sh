@@ -46,12 +46,15 @@ msiexec() {
   wine_end_session
 }
 # The Apps & features entries named Brellix Test, one line each: "DisplayName DisplayVersion".
+# The query's session, which has no display, is ended, so that the program started next brings
+# wine's services up on its own.
 apps_entries() {
   wine reg query "$uninstall_key" /s 2>/dev/null | tr -d '\r' |
     awk '/^HKEY/ { name = ""; version = "" }
          $1 == "DisplayName" { $1 = $2 = ""; name = substr($0, 3) }
          $1 == "DisplayVersion" { version = $3 }
          name == "Brellix Test" && version != "" { print name " " version; name = "" }'
+  wine_end_session
 }
 # Exactly one entry in Apps & features, of the given version.
 expect_one_entry() {

@@ -32,7 +32,7 @@ wineboot -i >/dev/null 2>&1
 # the first program that started them (wineboot's: none), so the next program with a window brings
 # them up afresh on its own (one that joined wineboot's showed no window, or one off its screen).
 wine_end_session() {
-  wineserver -k
+  wineserver -k 2>/dev/null || true  # none left to end is as good
   wineserver -w
 }
 cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
