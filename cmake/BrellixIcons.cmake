@@ -1,18 +1,13 @@
 # Each program's icon, rendered at build time from its SVG in packaging/ with librsvg's
 # rsvg-convert: PNGs of every size in the program's Qt resources (under :/icon), which it sets as
 # its windows' icon (src/program_icon), and on Windows a multi-size .ico of the same PNGs
-# (icoutils' icotool), put into the .exe with its version information by a resource file.
+# (icoutils' icotool), put into the .exe with its version information
+# (cmake/BrellixVersionInfo.cmake).
 find_program(RSVG_CONVERT_PROGRAM rsvg-convert REQUIRED)
 if(WIN32)
   find_program(ICOTOOL_PROGRAM icotool REQUIRED)
-  enable_language(RC)
 endif()
 set(BRELLIX_ICON_SIZES 16 24 32 48 64 128 256)
-
-# The copyright line of the Debian package's copyright file, for the programs' version information.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/copyright BRELLIX_COPYRIGHT REGEX "^Copyright: "
-     LIMIT_COUNT 1)
-string(REGEX REPLACE "^Copyright: " "Copyright (C) " BRELLIX_COPYRIGHT "${BRELLIX_COPYRIGHT}")
 
 # brellix_program_icon(<target> DESCRIPTION <text>): the icon of packaging/<target>.svg in the
 # program <target>, and on Windows its version information, with <text> as its file description.
@@ -40,12 +35,6 @@ function(brellix_program_icon target)
     add_custom_command(OUTPUT ${ico}
                        COMMAND ${ICOTOOL_PROGRAM} --create -o ${ico} ${pngs} --raw=${largest}
                        DEPENDS ${pngs} ${largest} VERBATIM)
-    set(ICON ${ico})
-    set(PROGRAM ${target})
-    set(DESCRIPTION ${ARG_DESCRIPTION})
-    set(rc ${folder}/${target}.rc)
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/program.rc.in ${rc} @ONLY)
-    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${ico})
-    target_sources(${target} PRIVATE ${rc})
+    brellix_version_info(${target} DESCRIPTION "${ARG_DESCRIPTION}" ICON ${ico})
   endif()
 endfunction()

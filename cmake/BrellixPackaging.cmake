@@ -16,8 +16,8 @@ install(FILES ${BRELLIX_PACKAGING_DIR}/lintian-overrides
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brellix-test)
-set(CPACK_PACKAGE_VENDOR "Brellix Test developers")
-set(CPACK_PACKAGE_CONTACT "Brellix Test developers <brellix-test@brellix.org>")
+set(CPACK_PACKAGE_VENDOR "${BRELLIX_PUBLISHER}")
+set(CPACK_PACKAGE_CONTACT "${BRELLIX_PUBLISHER} <brellix-test@brellix.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bench test tool for a USB analog-output board")
 # Lines of the description are kept within 80 columns, as dpkg shows them unwrapped.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -46,6 +46,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps finds the board's libraries in the program's folder instead of asking for a
 # package that provides them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CPACK_PACKAGING_INSTALL_PREFIX}/${BRELLIX_INSTALL_DIR})
+# No maintainer scripts: CPack would add postinst and postrm scripts that call ldconfig for any
+# library under /usr/lib, but ours are in the programs' private folder, which ldconfig never reads.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/BrellixDebWithoutScripts.cmake)
 # Directories as Debian packages own them: 0755 whatever the builder's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

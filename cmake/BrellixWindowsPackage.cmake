@@ -3,14 +3,37 @@
 # runtime DLLs and README.txt. Nothing is installed anywhere else; the folder is the installation.
 # Every file is taken from the build's own folder, where the tests ran on it: in a Release build the
 # programs and the deployed DLLs there are the stripped ones (cmake/BrellixWindowsDeploy.cmake).
-install(PROGRAMS $<TARGET_FILE:brellix-test> $<TARGET_FILE:brellix-scope> $<TARGET_FILE:AIOUSB>
-                 $<TARGET_FILE:Tervox> $<TARGET_FILE:simboard> DESTINATION .)
+#
+# The files are named here once: installed by these rules, and listed with the installer's feature
+# each belongs to, the version and the installer's upgrade code in <build>/packaging/windows-package.txt,
+# which scripts/msi.sh builds the installer from and the Windows test scripts read.
+
+# The installer's upgrade code, the same for every version, so that a package replaces any other of
+# the tool in place. It also names the space the components' GUIDs are made in (scripts/msi-files.py).
+set(BRELLIX_MSI_UPGRADE_CODE 5f714cc2-d12e-4f87-a870-975abf46260b)
+
+set(programs brellix-test brellix-scope)
+# The simulated board, a feature of the installer of its own, left out where the vendor's are found.
+set(simulated_board AIOUSB Tervox simboard)
 get_property(deployed GLOBAL PROPERTY BRELLIX_DEPLOYED_qt_runtime)
+
+set(listing "version ${PROJECT_VERSION}\nupgrade_code ${BRELLIX_MSI_UPGRADE_CODE}\n")
+foreach(target IN LISTS programs simulated_board)
+  install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION .)
+  set(feature Program)
+  if(target IN_LIST simulated_board)
+    set(feature SimulatedBoard)
+  endif()
+  string(APPEND listing "file ${feature} $<TARGET_FILE_NAME:${target}>\n")
+endforeach()
 foreach(relative IN LISTS deployed)
   get_filename_component(subfolder "${relative}" DIRECTORY)
   install(PROGRAMS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${relative} DESTINATION ./${subfolder})
+  string(APPEND listing "file Program ${relative}\n")
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-README.txt DESTINATION . RENAME README.txt)
+string(APPEND listing "file Program README.txt\n")
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/windows-package.txt CONTENT "${listing}")
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME brellix-test)

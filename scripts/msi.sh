@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Builds the Windows installer from a Windows build folder (the `msi` target runs this):
-# installs the build into <build>/msi-stage, builds the package from the .wxs that CMake wrote
-# there with msitools' wixl, and adds what wixl has no elements for with msibuild: the search for
-# the vendor's AIOUSB.dll and Tervox.dll in the 64-bit system folder, and the condition that then
-# leaves the simulated board out (its feature's level above INSTALLLEVEL: not installed, but there
-# to be added later). Prints the package's path.
+# installs the build into <build>/msi-stage, builds the package with msitools' wixl from the .wxs
+# that CMake wrote there and the fragment of the shipped files that scripts/msi-files.py writes from
+# the build's list of them, and adds what wixl has no elements for with msibuild: the same version
+# among those the package replaces, the search for the vendor's AIOUSB.dll and Tervox.dll in the
+# 64-bit system folder, and the condition that then leaves the simulated board out (its feature's
+# level above INSTALLLEVEL: not installed, but there to be added later). Prints the package's path.
 #
 # usage: scripts/msi.sh BUILD_DIR [VERSION [OUTPUT]]
-#   VERSION  the package's version (default: the project's); another tree's package of a lower
-#            version is what an upgrade is tested from
+#   VERSION  the package's version (default: the build's); a package of a lower version is what
+#            an upgrade is tested from
 #   OUTPUT   the package's path (default: BUILD_DIR/package/brellix-test-VERSION-win64.msi)
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
-version=${2:-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")}
+listing=$build/packaging/windows-package.txt
+version=${2:-$(sed -n 's/^version //p' "$listing")}
 output=${3:-$build/package/brellix-test-$version-win64.msi}
 
 stage=$build/msi-stage
@@ -21,16 +23,20 @@ rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" >/dev/null
 mkdir -p "$(dirname "$output")"
 rm -f "$output"
-# wixl takes the files' paths relative to the .wxs's folder.
+python3 "$(dirname "$0")/msi-files.py" "$listing" "$build/packaging/files.wxs"
+# wixl takes the files' paths relative to the first .wxs's folder.
 wixl --arch x64 -D Stage=../msi-stage -D Version="$version" -o "$output" \
-  "$build/packaging/brellix-test.wxs"
+  "$build/packaging/brellix-test.wxs" "$build/packaging/files.wxs"
 
 # Each library by its file name in [System64Folder] alone (Depth 0), where the vendor's setup puts
 # them; found, the property holds its path. AppSearch runs first in both sequences, before the
 # features' levels are settled (CostFinalize). wixl makes the Signature and AppSearch tables
-# empty, and neither the DrLocator nor the Condition table. It makes the shortcuts advertised
-# (their target a feature): they are made plain shortcuts to the programs, and the program's own
-# feature one that cannot be removed on its own.
+# empty, and neither the DrLocator nor the Condition table. The program's own feature is made one
+# that cannot be removed on its own. The row that finds the installed package to replace goes up
+# to this version inclusive (msidbUpgradeAttributesVersionMaxInclusive, 512, beside
+# MigrateFeatures, 1): a rebuild of the same version, which has a product code of its own,
+# replaces the installed one rather than being installed beside it. Attributes is a key of the
+# table, so the row is made again rather than updated.
 query() {
   queries+=(-q "$1")
 }
@@ -53,10 +59,10 @@ query "INSERT INTO \`Condition\` (\`Feature_\`, \`Level\`, \`Condition\`)
 for sequence in InstallUISequence InstallExecuteSequence; do
   query "INSERT INTO \`$sequence\` (\`Action\`, \`Sequence\`) VALUES ('AppSearch', 50)"
 done
-query "UPDATE \`Shortcut\` SET \`Target\` = '[#brellix_test.exe]'
-       WHERE \`Shortcut\` = 'BrellixTestShortcut'"
-query "UPDATE \`Shortcut\` SET \`Target\` = '[#brellix_scope.exe]'
-       WHERE \`Shortcut\` = 'BrellixScopeShortcut'"
+upgrade_code=$(sed -n 's/^upgrade_code //p' "$listing" | tr '[:lower:]' '[:upper:]')
+query "DELETE FROM \`Upgrade\` WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'"
+query "INSERT INTO \`Upgrade\` (\`UpgradeCode\`, \`VersionMax\`, \`Attributes\`, \`ActionProperty\`)
+       VALUES ('{$upgrade_code}', '$version', 513, 'WIX_UPGRADE_DETECTED')"
 # msidbFeatureAttributesUIDisallowAbsent
 query "UPDATE \`Feature\` SET \`Attributes\` = 16 WHERE \`Feature\` = 'Program'"
 msibuild "$output" "${queries[@]}"

@@ -42,7 +42,8 @@ fi
 
 deb=$(bash scripts/package.sh | tail -n 1)
 echo "== lintian $(basename "$deb") =="
-lintian --fail-on error --display-info "$deb"
+# A warning fails the test as an error does: the package is to have neither.
+lintian --fail-on error,warning --display-info "$deb"
 
 workdir=$(mktemp -d)
 diverted=false

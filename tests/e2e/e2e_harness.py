@@ -24,6 +24,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from dataclasses import dataclass, replace
 from typing import Optional
@@ -32,6 +33,11 @@ from typing import Optional
 # Under wine, the first program in a prefix waits for wine's own services to start.
 WINDOW_TIMEOUT_S = 10.0
 WINE_WINDOW_TIMEOUT_S = 60.0
+# Now and then wine ends a program before it has run a line of it: no output, and an end within
+# moments of its start. A case that fails so exits with this status (EX_TEMPFAIL), which the
+# Windows test scripts take as the one failure worth running the case again for.
+WINE_EARLY_END_S = 2.0
+WINE_ENDED_EARLY_STATUS = 75
 POLL_TIMEOUT_S = 10.0
 EXIT_TIMEOUT_S = 10.0
 POLL_INTERVAL_S = 0.05
@@ -176,19 +182,33 @@ def expect_window_icon(program, window, fill):
     expect(sizes, "the window's icon holds no picture")
 
 
-def find_window(xdotool, caption, timeout_s):
+class WineEndedEarly(Failure):
+    """wine ended the program before it ran a line of it."""
+
+
+def failure_status(failure):
+    """The exit status of a case that failed with `failure`."""
+    return WINE_ENDED_EARLY_STATUS if isinstance(failure, WineEndedEarly) else 1
+
+
+def find_window(xdotool, caption, timeout_s, alive=None):
     """The first visible window captioned `caption`, searched with `xdotool(*arguments,
-    timeout_s=...)`, which returns what xdotool prints. xdotool's search ends with status 1 on a
-    BadWindow when a window it looks at goes away meanwhile, as the short-lived windows of a
-    program that is starting do (wine's above all); it is searched again until the time is up."""
+    timeout_s=...)`, which returns what xdotool prints, while `alive()` (where given) raises
+    nothing. xdotool's search ends with status 1 on a BadWindow when a window it looks at goes away
+    meanwhile, as the short-lived windows of a program that is starting do (wine's above all); it
+    is searched again until the time is up."""
     deadline = time.monotonic() + timeout_s
     while True:
+        if alive:
+            alive()
         try:
             found = xdotool("search", "--sync", "--onlyvisible", "--name", exact_name(caption),
-                            timeout_s=max(POLL_INTERVAL_S, deadline - time.monotonic()))
+                            timeout_s=max(POLL_INTERVAL_S,
+                                          min(POLL_TIMEOUT_S, deadline - time.monotonic())))
             return found.split()[0]
         except subprocess.TimeoutExpired:
-            raise Failure(f"no window captioned {caption!r} within {timeout_s:g} s")
+            if time.monotonic() > deadline:
+                raise Failure(f"no window captioned {caption!r} within {timeout_s:g} s")
         except subprocess.CalledProcessError as error:
             if time.monotonic() > deadline:
                 raise Failure(f"no window captioned {caption!r} within {timeout_s:g} s; "
@@ -227,10 +247,18 @@ class Program:
         env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(workdir, "no-session-bus")
         self.env = env
         self.output = open(self.output_path, "wb")
+        self.started = time.monotonic()
         self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                         stdout=self.output, stderr=subprocess.STDOUT)
+        # When the process ended, to the moment: how soon is what tells wine's early end.
+        self.ended = None
+        threading.Thread(target=self.watch, daemon=True).start()
         self.window = None
         self.window_timeout_s = WINE_WINDOW_TIMEOUT_S if tools.wine else WINDOW_TIMEOUT_S
+
+    def watch(self):
+        self.process.wait()
+        self.ended = time.monotonic()
 
     def close(self):
         if self.process.poll() is None:
@@ -255,12 +283,30 @@ class Program:
         code = self.process.poll()
         expect(code is None, f"the program ended early with code {code}")
 
+    def check_started(self):
+        """Raises WineEndedEarly where wine has ended the program before it ran (no output, an
+        end within WINE_EARLY_END_S of its start), and Failure where it has ended otherwise."""
+        code = self.process.poll()
+        if code is None:
+            return
+        self.process.wait()
+        while self.ended is None:
+            time.sleep(0.001)
+        lasted_ms = (self.ended - self.started) * 1000
+        self.output.flush()
+        if self.tools.wine and not self.printed() and lasted_ms < WINE_EARLY_END_S * 1000:
+            raise WineEndedEarly(f"wine ended the program before it ran: no output, code {code}, "
+                                 f"{lasted_ms:.0f} ms after its start")
+        raise Failure(f"the program ended with code {code} before its window showed, "
+                      f"{lasted_ms:.0f} ms after its start")
+
     def xdotool(self, *arguments, timeout_s=WINDOW_TIMEOUT_S):
         return subprocess.run([self.tools.xdotool, *arguments], env=self.env, check=True,
                               capture_output=True, text=True, timeout=timeout_s).stdout
 
     def wait_for_window(self):
-        self.window = find_window(self.xdotool, self.caption, self.window_timeout_s)
+        self.window = find_window(self.xdotool, self.caption, self.window_timeout_s,
+                                  alive=self.check_started)
         # Drawn and idle: the log pane painted, and empty as every run starts.
         wait_until(lambda: self.log_pane_pixels() == "light", "the window to be painted",
                    alive=self.check_alive)
@@ -542,6 +588,6 @@ def main(cases, description, windows_only=(), posix_only=(), stand_in=()):
                 events = program.trace()
                 print(f"trace ({len(events)} lines), first and last:\n" + show(events[:8]) +
                       "\n  ...\n" + show(events[-8:]), file=sys.stderr)
-            return 1
+            return failure_status(failure)
     print(f"PASS {arguments.case}")
     return 0

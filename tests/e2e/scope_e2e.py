@@ -24,7 +24,7 @@ import tempfile
 import zlib
 
 from e2e_harness import (ICON_FILL, LOG_PANE_INSIDE, Failure, Program, Tools, expect,
-                         expect_window_icon,
+                         expect_window_icon, failure_status,
                          find_window, points_played, private_display, wait_until)
 
 SCREEN = "1400x720x24"
@@ -262,7 +262,7 @@ def main():
         except (Failure, subprocess.SubprocessError) as failure:
             print(f"FAIL scope_follows_a_run: {failure}", file=sys.stderr)
             print_outputs(os.path.join(workdir, name) for name in ("program.out", "scope.out"))
-            return 1
+            return failure_status(failure)
     print(f"PASS scope_follows_a_run (screenshot: {arguments.screenshot or 'not kept'})")
     return 0
 

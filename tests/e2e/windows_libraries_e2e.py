@@ -18,7 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-from e2e_harness import (BOARD_LIBRARIES_WINDOWS, Failure, Program, Tools, expect, find_window,
+from e2e_harness import (BOARD_LIBRARIES_WINDOWS, Failure, Program, Tools, expect, failure_status,
+                         find_window,
                          private_display, wait_until)
 
 # The caption of the box that says a library is missing.
@@ -77,7 +78,7 @@ def main():
             if os.path.exists(output):
                 with open(output, encoding="utf-8", errors="replace") as printed:
                     print("program output:\n" + printed.read(), file=sys.stderr)
-            return 1
+            return failure_status(failure)
     print("PASS planted_library_is_never_loaded")
     return 0
 

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Tests the Windows installer built from a Windows build, as an administrator and a user meet it,
+# under wine in a prefix of its own: installed silently over the previous version (the same files
+# under a lower version number), then over a rebuild of its own version, leaving one entry in Apps &
+# features each time; started from its Start menu entry's target in an unrelated folder;
+# uninstalled without a trace; then installed where a vendor's pair (the stand-in) is in the system
+# folder, where it leaves the simulated board out until it is added. Screenshots of both installed
+# windows are left in build/<preset>/package.
+#
+# usage: scripts/test-windows-msi.sh PRESET
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+preset=$1
+build=$PWD/build/$preset
+: "${BRELLIX_WINE_RETRIES:=/dev/null}"
+source scripts/wine-prefix.sh
+source scripts/wine-retry.sh
+
+listing=$build/packaging/windows-package.txt
+version=$(sed -n 's/^version //p' "$listing")
+upgrade_code=$(sed -n 's/^upgrade_code //p' "$listing")
+mapfile -t simulated_board < <(sed -n 's/^file SimulatedBoard //p' "$listing")
+msi=$(bash scripts/msi.sh "$build")
+previous_msi=$(bash scripts/msi.sh "$build" 0.9.0 "$wine_run/previous.msi")
+# The same version built again: a product code of its own, as every build has.
+rebuilt_msi=$(bash scripts/msi.sh "$build" "$version" "$wine_run/rebuilt.msi")
+installed="$WINEPREFIX/drive_c/Program Files/Brellix Test"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+# Windows Installer keeps a GUID in its registry as written and packed: each of the first three
+# groups reversed, and each byte of the last two swapped.
+packed_upgrade_code=$(python3 -c 'import sys, uuid
+b = uuid.UUID(sys.argv[1]).hex.upper()
+print(b[7::-1] + b[11:7:-1] + b[15:11:-1] + "".join(b[i + 1] + b[i] for i in range(16, 32, 2)))' \
+  "$upgrade_code")
+e2e_tools=(--xvfb "$(command -v Xvfb)" --xdotool "$(command -v xdotool)"
+           --import "$(command -v import)" --wine "$(command -v wine)")
+fail() {
+  echo "installer: $*" >&2
+  exit 1
+}
+# Silent, and done with wine's services ended, so that a program started next brings them up on
+# its own display.
+msiexec() {
+  wine msiexec "$@" /qn || fail "msiexec $* ended with status $?"
+  wine_end_session
+}
+# The Apps & features entries named Brellix Test, one line each: "DisplayName DisplayVersion".
+# The query's session, which has no display, is ended, so that the program started next brings
+# wine's services up on its own.
+apps_entries() {
+  wine reg query "$uninstall_key" /s 2>/dev/null | tr -d '\r' |
+    awk '/^HKEY/ { name = ""; version = "" }
+         $1 == "DisplayName" { $1 = $2 = ""; name = substr($0, 3) }
+         $1 == "DisplayVersion" { version = $3 }
+         name == "Brellix Test" && version != "" { print name " " version; name = "" }'
+  wine_end_session
+}
+# Exactly one entry in Apps & features, of the given version.
+expect_one_entry() {
+  local entries
+  entries=$(apps_entries)
+  [ "$(printf '%s' "$entries" | grep -c .)" = 1 ] && [ "$entries" = "Brellix Test $1" ] ||
+    fail "$2: Apps & features lists:"$'\n'"$entries"
+}
+expect_simulated_board() {
+  for library in "${simulated_board[@]}"; do
+    if [ "$1" = present ] && [ ! -f "$installed/$library" ]; then
+      fail "$library is not installed"
+    elif [ "$1" = absent ] && [ -e "$installed/$library" ]; then
+      fail "$library is installed"
+    fi
+  done
+}
+expect_no_trace_left() {
+  local files registry
+  files=$(find "$WINEPREFIX/drive_c" -iname '*brellix*')
+  [ -z "$files" ] || fail "files left after the uninstall:"$'\n'"$files"
+  [ -z "$(apps_entries)" ] || fail "Apps & features still lists: $(apps_entries)"
+  # Every key and value of the prefix's registry, as wine keeps it in its files.
+  local patterns=(-e brellix -e "$upgrade_code" -e "$packed_upgrade_code")
+  registry=$(grep -il "${patterns[@]}" "$WINEPREFIX"/*.reg || true)
+  [ -z "$registry" ] ||
+    fail "registry entries left in $registry:"$'\n'"$(grep -i "${patterns[@]}" "$WINEPREFIX"/*.reg)"
+}
+unrelated=$wine_run/unrelated
+mkdir "$unrelated"
+
+msiexec /i "$previous_msi"
+expect_one_entry 0.9.0 "after installing 0.9.0"
+msiexec /i "$msi"
+expect_one_entry "$version" "after the upgrade"
+msiexec /i "$rebuilt_msi"
+expect_one_entry "$version" "after installing a rebuild of $version"
+expect_simulated_board present
+shortcut=$(find "$WINEPREFIX/drive_c" -name 'Brellix Test.lnk')
+[ "$(printf '%s\n' "$shortcut" | wc -l)" = 1 ] || fail "Start menu entries: $shortcut"
+find "$WINEPREFIX/drive_c" -name 'Brellix Scope.lnk' | grep -q . || fail "no Brellix Scope entry"
+target=$(strings "$shortcut" | grep -m1 -i '^[a-z]:\\.*\.exe$')
+[ "$target" = 'C:\Program Files\Brellix Test\brellix-test.exe' ] ||
+  fail "the Start menu entry starts $target"
+(cd "$unrelated" &&
+  retry_early_end python3 "$source_dir/tests/e2e/brellix_e2e.py" \
+    --program "$(winepath -u "$target")" "${e2e_tools[@]}" \
+    --screenshot "$build/package/installed.png" continuous_plays_the_pulse_train)
+msiexec /x "$rebuilt_msi"
+expect_no_trace_left
+
+system32=$WINEPREFIX/drive_c/windows/system32
+cp "$build/stand-in-vendor/AIOUSB.dll" "$build/stand-in-vendor/Tervox.dll" "$system32"
+msiexec /i "$msi"
+expect_simulated_board absent
+(cd "$unrelated" &&
+  retry_early_end python3 "$source_dir/tests/e2e/brellix_e2e.py" \
+    --program "$installed/brellix-test.exe" "${e2e_tools[@]}" \
+    --screenshot "$build/package/installed-vendor.png" vendor_libraries_leave_the_caption_plain)
+# Added and removed again later, as from Apps & features.
+msiexec /i "$msi" ADDLOCAL=SimulatedBoard
+expect_simulated_board present
+msiexec /i "$msi" REMOVE=SimulatedBoard
+expect_simulated_board absent
+msiexec /x "$msi"
+expect_no_trace_left
