@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target gui_test
+cmake --build --preset dev --target log_pane_gui_test
 LOG_PANE_MODEL_SEEDS="${1:-1000}:${2:-5000}" LOG_PANE_MODEL_STEPS="${3:-300}" \
-  QT_QPA_PLATFORM=offscreen build/dev/bin/gui_test \
+  QT_QPA_PLATFORM=offscreen build/dev/bin/log_pane_gui_test \
   --gtest_filter='LogPaneModelTest.*'

@@ -4,19 +4,18 @@
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "live_folder.h"
+#include "temporary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(LivePublication, IsListedReadAndGoneOnceUnmade) {
-  const fs::path folder =
-      fs::temp_directory_path() / ("live-publication-" + std::to_string(std::random_device()()));
-  fs::create_directory(folder);
+  const test_support::TemporaryFolder temporary("live-publication");
+  const fs::path& folder = temporary.Path();
   std::string problem;
   auto publication = live::Publication::Make(folder, 16, 1'700'000'000'000'000, problem);
   ASSERT_NE(publication, nullptr) << problem;
@@ -43,8 +42,6 @@ TEST(LivePublication, IsListedReadAndGoneOnceUnmade) {
   // On Windows the name stays until the last reader lets go.
   subscription.reset();
   EXPECT_FALSE(fs::exists(boards[0].path));
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
 }
 
 }  // namespace

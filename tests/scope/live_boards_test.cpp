@@ -17,26 +17,12 @@
 #include <thread>
 
 #include "live_folder.h"
+#include "temporary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "live-folder-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test_support::TemporaryFolder;
 
 // A board in a child process, in a ring of 64 events: it publishes a start and `points` points,
 // then waits to be told to end; told with a closed pipe it ends cleanly, with SIGKILL it leaves its

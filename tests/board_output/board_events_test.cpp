@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -20,6 +19,7 @@
 #include "live_boards.h"
 #include "live_folder.h"
 #include "live_ring.h"
+#include "temporary_folder.h"
 #include "trace_line.h"
 #include "trace_reader.h"
 #include "trace_store.h"
@@ -116,26 +116,6 @@ Shown ShownBy(const scope::TraceStore& store) {
   return shown;
 }
 
-// A folder of boards of this test's own, gone with it.
-class Folder {
- public:
-  Folder()
-      : path_(fs::temp_directory_path() /
-              ("board-events-" + std::to_string(std::random_device()()))) {
-    fs::create_directory(path_);
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 TEST(BoardEvents, EveryKindHasItsRowInTheKindsOrder) {
   ASSERT_EQ(Rows().size(), board_output::kEvents.size());
   for (std::size_t i = 0; i < Rows().size(); ++i) {
@@ -151,7 +131,7 @@ TEST(BoardEvents, EveryKindReachesTheScopeAsItselfThroughTheTraceAndTheRing) {
     ASSERT_TRUE(expected.Add(row.event));
 
     // The trace: the line as written, parsed back, and read into a store.
-    Folder folder;
+    const test_support::TemporaryFolder folder("board-events");
     std::string problem;
     const auto publication = live::Publication::Make(folder.Path(), 64, 0, problem);
     ASSERT_NE(publication, nullptr) << problem;

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <thread>
 
 #include "pulse_trace.h"
+#include "temporary_folder.h"
 #include "trace_follower.h"
 
 namespace {
@@ -21,13 +21,7 @@ constexpr auto kDeadline = 10s;
 
 class ScopeTraceFollower : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() / ("scope-follower-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder_);
-    path_ = folder_ / "board.trace";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  void SetUp() override { path_ = folder_.Path() / "board.trace"; }
 
   // Polls until `done` holds or the deadline passes, as the window's timer does.
   template <typename Done>
@@ -48,7 +42,7 @@ class ScopeTraceFollower : public ::testing::Test {
     file << text;
   }
 
-  fs::path folder_;
+  test_support::TemporaryFolder folder_{"scope-follower"};
   fs::path path_;
   scope::TraceStore store_;
   scope::TraceReader reader_{store_};
@@ -86,8 +80,8 @@ TEST_F(ScopeTraceFollower, WaitsForTheFileThenFollowsAppendsTruncationAndReplace
 
   // Replaced by a longer file (written beside it, then renamed over it): read from its start.
   restarted_ = false;
-  Write(folder_ / "new.trace", PulseTrainTrace(10, 7000), std::ios::trunc);
-  fs::rename(folder_ / "new.trace", path_);
+  Write(folder_.Path() / "new.trace", PulseTrainTrace(10, 7000), std::ios::trunc);
+  fs::rename(folder_.Path() / "new.trace", path_);
   ASSERT_TRUE(PollUntil(follower, [&] { return store_.PointsPlayed() == 10; }));
   EXPECT_TRUE(restarted_);
   EXPECT_EQ(store_.BeginUs(), 7000);
