@@ -8,8 +8,8 @@
 namespace scope {
 namespace {
 
-QString Tr(const char* text, int n = -1) {
-  return QCoreApplication::translate("BoardsMenu", text, nullptr, n);
+QString Tr(const char* text) {
+  return QCoreApplication::translate("BoardsMenu", text);
 }
 
 }  // namespace
@@ -51,7 +51,8 @@ QString LiveState(const LiveBoards* boards, const QString& problem) {
   const auto others =
       static_cast<qsizetype>(boards->Running().size()) - (boards->ShownEnded() ? 0 : 1);
   if (others > 0) {
-    state += Tr(" · %n other board(s) running (B to pick)", static_cast<int>(others));
+    state += others == 1 ? Tr(" · 1 other board running (B to pick)")
+                         : Tr(" · %1 other boards running (B to pick)").arg(others);
   }
   return state;
 }

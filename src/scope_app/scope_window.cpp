@@ -320,7 +320,7 @@ QString ElidedStatus(const QFontMetrics& metrics, const QString& figures, const 
     const QString cut = metrics.elidedText(figures, Qt::ElideRight, room);
     return cut.isEmpty() ? state : cut + tail;
   }
-  return metrics.elidedText(figures + tail, Qt::ElideRight, width);
+  return metrics.elidedText(state, Qt::ElideLeft, width);
 }
 
 void ScopeWindow::ShowStatus(const QString& figures, const QString& state) {

@@ -23,7 +23,8 @@ namespace scope {
 
 // The status line "<figures> · <state>" within `width` pixels: whole where it fits; else the
 // figures cut short with an ellipsis, so that the state (what is shown, and a notice such as how
-// to pick another board) stays whole; else, where not even the state fits, cut at its right end.
+// to pick another board) stays whole; else, where not even the state fits, the state alone cut at
+// its start, since its end holds the notice (or the name of the file followed).
 QString ElidedStatus(const QFontMetrics& metrics, const QString& figures, const QString& state,
                      int width);
 

@@ -76,7 +76,7 @@ TEST(ScopeWindow, FollowsTheFileAndAnswersItsKeys) {
 
 // At the window's least width the status line is cut short with an ellipsis, never clipped; wide
 // enough, it is whole.
-TEST(ScopeWindow, TheStatusLineFitsOrElidesAtItsEnd) {
+TEST(ScopeWindow, TheStatusLineFitsOrIsCutShortWithAnEllipsis) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const QString path =
@@ -99,7 +99,7 @@ TEST(ScopeWindow, TheStatusLineFitsOrElidesAtItsEnd) {
     EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), label.contentsRect().width());
     EXPECT_EQ(label.text() == Status(window), row.whole) << label.text().toStdString();
     if (!row.whole) {
-      EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
+      EXPECT_TRUE(label.text().contains(QChar(0x2026))) << label.text().toStdString();
     }
   }
 }
@@ -131,7 +131,9 @@ TEST(ScopeWindow, TheFiguresGiveWayToTheStateWhereTheLineIsCut) {
       {"room for the state and no more", stateWidth + 1,
        [&](const QString& text) { return text.endsWith(state); }},
       {"no room for the state", stateWidth / 2,
-       [&](const QString& text) { return text.startsWith("400") && text.endsWith(ellipsis); }},
+       [&](const QString& text) {
+         return text.startsWith(ellipsis) && text.endsWith("(B to pick)");
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
