@@ -131,6 +131,8 @@ apt purge "$package" >/dev/null
 ! installed || fail "$package is still installed"
 left=()
 while IFS= read -r path; do
+  # dpkg-deb lists the root of the package's tree itself, as "/.".
+  [ "$path" = "/." ] && continue
   # A path that is still there is left behind unless another package owns it (/usr/bin, ...).
   if { [ -e "$path" ] || [ -L "$path" ]; } && ! dpkg-query -S "$path" >/dev/null 2>&1; then
     left+=("$path")
