@@ -1,8 +1,12 @@
 #include "save_dialog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QVariant>
 
 namespace {
 
@@ -11,6 +15,9 @@ const QString& DialogName() {
   return name;
 }
 
+// Where the dialog keeps the folder of the last save, for the next one.
+constexpr char kLastFolderProperty[] = "lastSaveFolder";
+
 QFileDialog& DialogOf(QWidget* window) {
   auto* dialog = window->findChild<QFileDialog*>(DialogName(), Qt::FindDirectChildrenOnly);
   if (dialog == nullptr) {
@@ -18,10 +25,15 @@ QFileDialog& DialogOf(QWidget* window) {
         new QFileDialog(window, QCoreApplication::translate("TForm1", "Save Log As"), QString(),
                         QCoreApplication::translate("TForm1", "Log files (*.log);;All files (*)"));
     dialog->setObjectName(DialogName());
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
   }
   return *dialog;
+}
+
+bool IsFolder(const QString& path) {
+  return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
 }  // namespace
@@ -30,12 +42,28 @@ void PrepareSaveDialog(QWidget* window) {
   DialogOf(window);
 }
 
-QString AskSaveFileName(QWidget* parent, const QString& suggested) {
+QString SaveStartFolder(const QString& lastFolder) {
+  if (IsFolder(lastFolder)) {
+    return lastFolder;
+  }
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (IsFolder(documents)) {
+    return documents;
+  }
+  return QDir::homePath();
+}
+
+QString AskSaveFileName(QWidget* parent, const QString& suggestedName) {
   QFileDialog& dialog = DialogOf(parent->window());
-  dialog.selectFile(suggested);
+  dialog.setDirectory(SaveStartFolder(dialog.property(kLastFolderProperty).toString()));
+  dialog.selectFile(suggestedName);
   if (dialog.exec() != QDialog::Accepted) {
     return {};
   }
   const QStringList chosen = dialog.selectedFiles();
-  return chosen.isEmpty() ? QString() : chosen.front();
+  if (chosen.isEmpty()) {
+    return {};
+  }
+  dialog.setProperty(kLastFolderProperty, QFileInfo(chosen.front()).absolutePath());
+  return chosen.front();
 }

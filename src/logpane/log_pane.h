@@ -112,7 +112,8 @@ class LogPane final : public QPlainTextEdit {
 
   // Asks for a file, with `fileDialog`, and writes the log to it once the edits before are in.
   void SaveAs();
-  // Asks for the name of a file to save to, suggesting one; an empty name when none was chosen.
+  // Asks for the name of a file to save to, suggesting a name for it (no folder: the dialog knows
+  // where to start); an empty name when none was chosen.
   using FileDialog = std::function<QString(QWidget* parent, const QString& suggested)>;
   void SetFileDialog(FileDialog dialog) { fileDialog_ = std::move(dialog); }
   // Whether a save is still being written.

@@ -4,7 +4,6 @@
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QTextBlock>
 #include <QToolTip>
 #include <utility>
@@ -144,10 +143,9 @@ void LogPane::SaveAs() {
   if (Saving() || !fileDialog_) {
     return;
   }
+  // A name alone: the dialog knows which folder to start in.
   const QString suggested =
-      QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-          .filePath(QDateTime::currentDateTime().toString(
-              QStringLiteral("'brellix-test-'yyyyMMdd-HHmmss'.log'")));
+      QDateTime::currentDateTime().toString(QStringLiteral("'brellix-test-'yyyyMMdd-HHmmss'.log'"));
   const QString fileName = fileDialog_(this, suggested);
   if (!fileName.isEmpty()) {
     Save(fileName);

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -200,17 +199,14 @@ TEST_F(LogSaveTest, TheFileHoldsEachLineWithTheProgramsTimesInFront) {
   EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(LogSaveTest, TheDialogSuggestsADatedNameInTheDocumentsFolderAndTheMenuSavesToo) {
+TEST_F(LogSaveTest, TheDialogSuggestsADatedNameAloneAndTheMenuSavesToo) {
   const QDateTime before = QDateTime::currentDateTime();
   SaveTo({});
   ASSERT_EQ(suggestedFiles.size(), 1U);
-  const QFileInfo suggested(suggestedFiles[0]);
-  EXPECT_EQ(
-      suggested.absolutePath(),
-      QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
+  // No folder: the dialog chooses where it starts.
   const QRegularExpression name(QStringLiteral("^brellix-test-(\\d{8}-\\d{6})\\.log$"));
-  const QRegularExpressionMatch match = name.match(suggested.fileName());
-  ASSERT_TRUE(match.hasMatch()) << suggested.fileName().toStdString();
+  const QRegularExpressionMatch match = name.match(suggestedFiles[0]);
+  ASSERT_TRUE(match.hasMatch()) << suggestedFiles[0].toStdString();
   const QDateTime named =
       QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
   EXPECT_GE(named.secsTo(QDateTime::currentDateTime()), 0);
