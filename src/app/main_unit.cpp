@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -153,7 +154,10 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox, logpane::LogPane::File
   // whose unit comes first, a pane with no caption.
   static const bool kFormRoleInstalled = (QAccessible::installFactory(FormAsWindow), true);
   static_cast<void>(kFormRoleInstalled);
+  Panel1->setAccessibleName(QStringLiteral("Controls"));
   LogMemo->setAccessibleName(QStringLiteral("Log"));
+  LogMemo->horizontalScrollBar()->setAccessibleName(QStringLiteral("Log horizontal"));
+  LogMemo->verticalScrollBar()->setAccessibleName(QStringLiteral("Log vertical"));
   ActiveEdit->setAccessibleName(QStringLiteral("Active seconds"));
   InactiveEdit->setAccessibleName(QStringLiteral("Inactive seconds"));
 

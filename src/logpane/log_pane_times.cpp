@@ -57,6 +57,7 @@ QString TimeText(qint64 when, bool withDate) {
 
 void LogPane::SetUpGutter() {
   gutter_ = new TimeGutter(*this);
+  gutter_->setAccessibleName(tr("Times"));
   connect(this, &QPlainTextEdit::updateRequest, gutter_, [this](const QRect& rect, int dy) {
     dy != 0 ? gutter_->scroll(0, dy)
             : gutter_->update(0, rect.y(), gutter_->width(), rect.height());

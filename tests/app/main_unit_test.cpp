@@ -179,6 +179,7 @@ TEST_F(MainUnitTest, EveryPartHasTheNameAndRoleAScreenReaderReads) {
       {"StartStopLabel", QAccessible::StaticText, "Seconds left in this phase"},
       {"ActiveEdit", QAccessible::EditableText, "Active seconds"},
       {"InactiveEdit", QAccessible::EditableText, "Inactive seconds"},
+      {"Panel1", QAccessible::Border, "Controls"},
       {"LogMemo", QAccessible::EditableText, "Log"},
       {"SimulatedBoardLabel", QAccessible::StaticText, "Simulated board: no real board is driven"},
   };
@@ -189,6 +190,27 @@ TEST_F(MainUnitTest, EveryPartHasTheNameAndRoleAScreenReaderReads) {
     EXPECT_EQ(part->role(), row.role);
     EXPECT_EQ(part->text(QAccessible::Name).toStdString(), row.name);
   }
+  // Nothing a screen reader reaches, walking down from the window, is without a name; a scroll
+  // area's own hosts of its parts are no parts of their own.
+  std::vector<QAccessibleInterface*> parts = {spoken("")};
+  std::vector<std::string> nameless;
+  while (!parts.empty()) {
+    QAccessibleInterface* part = parts.back();
+    parts.pop_back();
+    if (part->state().invisible) {
+      continue;
+    }
+    if (part->text(QAccessible::Name).isEmpty() &&
+        !part->object()->objectName().startsWith(QLatin1String("qt_scrollarea_"))) {
+      nameless.push_back(part->object()->objectName().toStdString() + " (" +
+                         part->object()->metaObject()->className() + ")");
+    }
+    for (int child = 0; child < part->childCount(); ++child) {
+      parts.push_back(part->child(child));
+    }
+  }
+  EXPECT_THAT(nameless, IsEmpty());
+
   Find<QCheckBox>("StartStopCheck").setChecked(true);
   const QString count = Find<QLabel>("StartStopLabel").text();
   ASSERT_FALSE(count.isEmpty());
