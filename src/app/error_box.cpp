@@ -105,7 +105,8 @@ class CriticalBox final : public QDialog {
     }
     const int height = Ceil(document->size().height());
     if (height > maxHeight) {
-      message_->setFixedSize(width + message_->verticalScrollBar()->sizeHint().width(), maxHeight);
+      // The scroll bar takes its room from the text's, so that the box stays within the screen.
+      message_->setFixedSize(width, maxHeight);
     } else {
       message_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       message_->setFixedSize(width, height);

@@ -12,6 +12,7 @@
 #include "display_connection.h"
 #include "main_unit.h"
 #include "program_icon.h"
+#include "window_font.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -50,6 +51,8 @@ int main(int argc, char* argv[]) {
   // The application's name, not its display name: Qt would append a display name to the caption.
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
   QApplication::setWindowIcon(ProgramIcon());
+  // Boxes and dialogs in the system's font, or a plain sans-serif where the machine lacks it.
+  QApplication::setFont(WithSansSerifFallbacks(QApplication::font()));
   const LostDisplayWatch lostDisplayWatch(kProgram);
 
   ImportedDeviceLibrary devices;

@@ -23,6 +23,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "window_font.h"
+
 namespace {
 
 // The client area at start, and the strip at its top that holds the switches and edits.
@@ -91,8 +93,8 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox, logpane::LogPane::File
   const bool simulated = devices.SimulatedBoardStandsIn();
   setWindowTitle(simulated ? QStringLiteral("Brellix Test (simulated board)")
                            : QStringLiteral("Brellix Test"));
-  // Asked for by name; where the platform has no such font it substitutes its sans-serif.
-  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  // Asked for by name, with plain sans-serif families to fall back to where there is none.
+  setFont(WithSansSerifFallbacks(QFont(QStringLiteral("MS Sans Serif"), 8)));
 
   Place(*Panel1, "Panel1", QRect(0, 0, kClientWidth, kPanelHeight));
   Panel1->setFrameShape(QFrame::NoFrame);

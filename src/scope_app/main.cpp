@@ -11,6 +11,7 @@
 #include "program_icon.h"
 #include "scope_window.h"
 #include "snapshot.h"
+#include "window_font.h"
 
 int main(int argc, char** argv) {
   constexpr char kProgram[] = "brellix-scope";
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
   const auto application = OpenApplication(kProgram, argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brellix Scope"));
   QApplication::setWindowIcon(ProgramIcon());
+  // Boxes and dialogs in the system's font, or a plain sans-serif where the machine lacks it.
+  QApplication::setFont(WithSansSerifFallbacks(QApplication::font()));
   scope::ScopeWindow window;
   window.show();
   if (!positional.isEmpty()) {

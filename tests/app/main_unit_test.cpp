@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -468,8 +469,10 @@ TEST_F(MainUnitTest, ABoardFailureIsOneLineInTheLogPane) {
 TEST_F(MainUnitTest, TheLongestBoardFailureShowsWholeBesideItsTimeInTheDefaultWindow) {
 #ifdef _WIN32
   // Qt's offscreen platform on Windows finds none of the system's fonts, and its stand-ins are
-  // far wider than MS Sans Serif: the width is the Windows platform's, not this one's.
-  GTEST_SKIP() << "the offscreen platform has no Windows fonts";
+  // far wider than MS Sans Serif: the width is the Windows platform's, which runs this too.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    GTEST_SKIP() << "the offscreen platform has no Windows fonts";
+  }
 #endif
   devices.resolveResult = kNoDeviceIndex;
   devices.lastOsError = 1167;  // the error Windows gives for a board not attached
