@@ -1,13 +1,32 @@
 #include "live_boards.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 namespace scope {
+namespace {
 
-LiveBoards::LiveBoards(std::filesystem::path folder) : folder_(std::move(folder)) {}
+bool SameBoards(const std::vector<live::BoardEntry>& a, const std::vector<live::BoardEntry>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), live::SameBoard);
+}
 
-LiveBoards::~LiveBoards() = default;
+}  // namespace
+
+std::string BoardName(const live::BoardEntry& board) {
+  // localtime's result is the process's to share; the scope asks for it on one thread alone.
+  const std::time_t started = static_cast<std::time_t>(board.startedUnixUs / 1'000'000);
+  char clock[16] = "";
+  if (const std::tm* local = std::localtime(&started)) {
+    std::strftime(clock, sizeof clock, "%H:%M:%S", local);
+  }
+  return board.program + ", pid " + std::to_string(board.pid) + ", started " + clock;
+}
+
+LiveBoards::LiveBoards(live::Folder folder) : folder_(std::move(folder)) {}
+
+LiveBoards::LiveBoards(std::filesystem::path folder)
+    : LiveBoards(live::Folder{std::move(folder), {}}) {}
 
 const live::BoardEntry* LiveBoards::Shown() const {
   return shown_ ? &*shown_ : nullptr;
@@ -24,7 +43,13 @@ void LiveBoards::FollowNewest() {
 
 LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
   Progress progress;
-  running_ = live::RunningBoards(folder_);
+  if (!HasFolder()) {
+    return progress;
+  }
+  std::vector<live::BoardEntry> running = live::RunningBoards(folder_.path);
+  progress.changed = !SameBoards(running, running_);
+  running_ = std::move(running);
+  const bool endedBefore = ended_;
 
   // Whether the shown board ended is asked before its last events are read, so none is missed.
   if (subscription_ && subscription_->Ended()) {
@@ -60,6 +85,7 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
   if (!ended_) {
     runningWhileShown_ = running_;
   }
+  progress.changed = progress.changed || progress.switched || ended_ != endedBefore;
   if (!subscription_) {
     return progress;
   }
@@ -84,6 +110,7 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
     store.Add(event);
   }
   progress.events = read.events.size();
+  progress.changed = progress.changed || progress.events > 0 || progress.lost > 0;
   if (ended_) {
     subscription_.reset();
   }
@@ -97,6 +124,36 @@ void LiveBoards::Show(const live::BoardEntry& board, TraceStore& store) {
   // A board gone between the look and the opening is shown as ended, with nothing to show.
   ended_ = subscription_ == nullptr;
   lost_ = 0;
+}
+
+std::string LiveBoards::Caption() const {
+  if (shown_ == std::nullopt) {
+    return "no board";
+  }
+  return shown_->program + ", pid " + std::to_string(shown_->pid) + (ended_ ? " (ended)" : "");
+}
+
+std::string LiveBoards::State(const KeyNames& keys) const {
+  if (!HasFolder()) {
+    return "cannot look for a running board: " + folder_.problem + ". Open a trace file (" +
+           keys.openTrace + ").";
+  }
+  if (shown_ == std::nullopt) {
+    return "No simulated board is running. Start Brellix Test, or open a trace file (" +
+           keys.openTrace + ").";
+  }
+  std::string state = ended_ ? "ended: " + BoardName(*shown_) + " (its last output kept)"
+                             : "live: " + BoardName(*shown_);
+  if (lost_ > 0) {
+    state += ", " + std::to_string(lost_) +
+             " events lost (the scope fell behind), shown from after them";
+  }
+  const auto others = static_cast<std::ptrdiff_t>(running_.size()) - (ended_ ? 0 : 1);
+  if (others > 0) {
+    state += " · " + std::to_string(others) + (others == 1 ? " other board" : " other boards") +
+             " running (" + keys.pickBoard + " to pick)";
+  }
+  return state;
 }
 
 }  // namespace scope

@@ -1,5 +1,6 @@
 #include "scope_canvas.h"
 
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QWheelEvent>
@@ -19,7 +20,13 @@ ScopeCanvas::ScopeCanvas(const TraceStore& store, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(480, 320);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setToolTip(tr("Drag or turn the wheel to scroll through time; Ctrl+wheel zooms."));
+  setToolTip(tr("Drag or turn the wheel to scroll through time; %1 zooms.").arg(ZoomWheelName()));
+}
+
+QString ScopeCanvas::ZoomWheelName() {
+  // The modifier alone reads "Ctrl+", ready for what goes with it.
+  return QKeySequence(static_cast<int>(kZoomModifier)).toString(QKeySequence::NativeText) +
+         tr("wheel");
 }
 
 void ScopeCanvas::Show(const SweepWindow& window, const PaintOptions& options) {
@@ -56,7 +63,7 @@ void ScopeCanvas::mouseMoveEvent(QMouseEvent* event) {
 void ScopeCanvas::wheelEvent(QWheelEvent* event) {
   const QPoint angle = event->angleDelta();
   const int delta = angle.y() != 0 ? angle.y() : angle.x();
-  if (event->modifiers() & Qt::ControlModifier) {
+  if (event->modifiers() & kZoomModifier) {
     const QRect plot = PlotRect(rect(), false);
     const double anchor =
         plot.width() > 0 ? (event->position().x() - plot.left()) / plot.width() : 0.5;

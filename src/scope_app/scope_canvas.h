@@ -13,8 +13,11 @@ class ScopeCanvas : public QWidget {
  public:
   ScopeCanvas(const TraceStore& store, QWidget* parent);
 
+  // The key held down while the wheel zooms, and the two named as the window's words name them.
+  static constexpr Qt::KeyboardModifier kZoomModifier = Qt::ControlModifier;
+  static QString ZoomWheelName();
+
   void Show(const SweepWindow& window, const PaintOptions& options);
-  const SweepWindow& Shown() const { return window_; }
   // The plot's width in pixels, to turn a drag into time.
   int PlotWidth() const;
 

@@ -5,8 +5,8 @@
 
 #include <QString>
 #include <chrono>
-#include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -39,10 +39,10 @@ class ScopeSource {
   // The window's caption.
   QString Caption() const;
   // What the input is doing, for the end of the status line; `sweep` is what the window's sweep
-  // does ("running", "stopped"), said of a trace file being read.
-  QString State(const QString& sweep) const;
+  // does ("running", "stopped"), said of a trace file being read. `keys` names the keys to press.
+  QString State(const std::string& sweep, const KeyNames& keys) const;
   // The words over the picture while there is no board to show; empty otherwise.
-  QString Notice() const;
+  QString Notice(const KeyNames& keys) const;
 
   // The trace file followed, or null when it is not a file.
   const TraceFollower* Trace() const;
@@ -51,15 +51,9 @@ class ScopeSource {
   const live::BoardEntry* ShownBoard() const;
 
  private:
-  struct Live {
-    std::unique_ptr<LiveBoards> boards;  // null when the folder could not be had
-    QString problem;                     // why not
-    QString state;                       // as of the last poll
-  };
-
   TraceReader& reader_;
   TraceStore& store_;
-  std::variant<std::monostate, TraceFollower, Live> input_;
+  std::variant<std::monostate, TraceFollower, LiveBoards> input_;
 };
 
 }  // namespace scope

@@ -6,11 +6,14 @@
 
 #include <QFileSystemWatcher>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 
 #include "scope_canvas.h"
 #include "scope_source.h"
+#include "sweep_control.h"
 
 class QAction;
 class QComboBox;
@@ -20,6 +23,9 @@ class QSpinBox;
 class QToolBar;
 
 namespace scope {
+
+// The key that opens the Board menu, which the program's help names too.
+QKeySequence BoardMenuKey();
 
 // The status line "<figures> · <state>" within `width` pixels: whole where it fits; else the
 // figures cut short with an ellipsis, so that the state (what is shown, and a notice such as how
@@ -47,6 +53,7 @@ class ScopeWindow : public QMainWindow {
   void AddSweepControls(QToolBar* bar);
   void AddTriggerControls(QToolBar* bar);
   void AddScrollControls(QToolBar* bar);
+  void FillBoardsMenu();
   void ChooseTrace();
   // The status line, the trace's figures then the source's state, shortened as ElidedStatus
   // says where the window is too narrow for it, whole in its tool tip.
@@ -54,14 +61,12 @@ class ScopeWindow : public QMainWindow {
   void ElideStatus();
   void Poll();
   void Frame();
-  void SetRunning(bool running);
-  void Pan(double share);
-  void Zoom(int steps, double anchor);
-  void SetTimePerDiv(std::size_t step, double anchor);
-  void ShowWholeTrace();
+  // `action` carries out `change` on the sweep, which the controls and the picture then show.
+  void RouteToSweep(QAction* action, std::function<void(SweepControl&)> change);
+  void SweepChanged();
+  void ChangeTrigger(const std::function<void(Trigger&)>& change);
   void Watch(const TraceFollower& trace);
   void Unwatch();
-  std::int64_t SpanUs() const;
 
   TraceStore store_;
   TraceReader reader_{store_};
@@ -69,12 +74,10 @@ class ScopeWindow : public QMainWindow {
   QTimer pollTimer_;
   QTimer frameTimer_;
   QFileSystemWatcher watcher_;
-
-  bool running_ = true;
+  SweepControl sweep_{store_};
+  // The keys the source's words name, as the controls bind them.
+  KeyNames keys_;
   bool changed_ = true;
-  std::size_t timePerDiv_;
-  Trigger trigger_;
-  SweepWindow stopped_;
 
   ScopeCanvas* canvas_ = nullptr;
   QAction* runAction_ = nullptr;

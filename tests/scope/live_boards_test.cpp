@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -329,7 +330,12 @@ TEST(LiveBoards, AScopeThatFellARingBehindSaysSoAndDrawsNothingAcrossTheHole) {
   play(100);
   const auto progress = boards.Poll(store);
   EXPECT_EQ(progress.lost, 100u - 15u);
+  EXPECT_TRUE(progress.changed);
   EXPECT_EQ(boards.Lost(), 100u - 15u);
+  EXPECT_NE(boards.State({"B", "Ctrl+O"})
+                .find(", 85 events lost (the scope fell behind), shown from after them"),
+            std::string::npos)
+      << boards.State({"B", "Ctrl+O"});
   EXPECT_EQ(store.PointsPlayed(), 15u) << "only what followed the hole";
   EXPECT_EQ(store.BeginUs(), (110 - 15) * 2500);
   play(3);
@@ -345,6 +351,68 @@ TEST(LiveBoards, AScopeThatFellARingBehindSaysSoAndDrawsNothingAcrossTheHole) {
   boards.Poll(store);
   ASSERT_EQ(boards.Shown()->pid, other.Pid());
   EXPECT_EQ(boards.Lost(), 0u);
+}
+
+// The words of the live input as the boards come and go, with the keys the window names.
+TEST(LiveBoards, SaysWhatItShowsAndNamesTheKeysItIsGiven) {
+  const scope::KeyNames keys{"F5", "Ctrl+L"};
+  scope::TraceStore store;
+  scope::LiveBoards nowhere(live::Folder{{}, "it is open to others"});
+  EXPECT_FALSE(nowhere.Poll(store).changed);
+  EXPECT_EQ(nowhere.State(keys),
+            "cannot look for a running board: it is open to others. Open a trace file (Ctrl+L).");
+
+  TemporaryFolder folder;
+  scope::LiveBoards boards(folder.Path());
+  EXPECT_FALSE(boards.Poll(store).changed);
+  EXPECT_EQ(boards.Caption(), "no board");
+  EXPECT_EQ(boards.State(keys),
+            "No simulated board is running. Start Brellix Test, or open a trace file (Ctrl+L).");
+
+  const auto later = [] { std::this_thread::sleep_for(std::chrono::milliseconds{2}); };
+  ChildBoard shown(folder.Path(), 3);
+  EXPECT_TRUE(boards.Poll(store).changed);
+  ASSERT_NE(boards.Shown(), nullptr);
+  const std::string name = scope::BoardName(*boards.Shown());
+  const std::string program = boards.Shown()->program;
+  const std::string pid = std::to_string(shown.Pid());
+  EXPECT_EQ(name.rfind(program + ", pid " + pid + ", started ", 0), 0u) << name;
+  EXPECT_EQ(boards.Caption(), program + ", pid " + pid);
+  EXPECT_EQ(boards.State(keys), "live: " + name);
+  EXPECT_FALSE(boards.Poll(store).changed) << "nothing new";
+
+  later();
+  ChildBoard second(folder.Path(), 3);
+  EXPECT_TRUE(boards.Poll(store).changed);
+  EXPECT_EQ(boards.State(keys), "live: " + name + " · 1 other board running (F5 to pick)");
+  later();
+  ChildBoard third(folder.Path(), 3);
+  EXPECT_TRUE(boards.Poll(store).changed);
+  EXPECT_EQ(boards.State(keys), "live: " + name + " · 2 other boards running (F5 to pick)");
+
+  // Ended, the board shown is no longer one of those running.
+  shown.Kill();
+  EXPECT_TRUE(boards.Poll(store).changed);
+  EXPECT_EQ(boards.Caption(), program + ", pid " + pid + " (ended)");
+  EXPECT_EQ(boards.State(keys),
+            "ended: " + name + " (its last output kept) · 2 other boards running (F5 to pick)");
+}
+
+TEST(LiveBoards, NamesABoardByItsProgramPidAndStartInLocalTime) {
+  // 2023-11-14 22:13:20 UTC.
+  const live::BoardEntry board{4242, 1'700'000'000'000'000, "brellix-test", {}};
+  struct Row {
+    const char* zone;
+    const char* name;
+  };
+  for (const Row& row : {Row{"UTC0", "brellix-test, pid 4242, started 22:13:20"},
+                         Row{"<+0530>-5:30", "brellix-test, pid 4242, started 03:43:20"}}) {
+    SCOPED_TRACE(row.zone);
+    const Environment zone("TZ", row.zone);
+    ::tzset();
+    EXPECT_EQ(scope::BoardName(board), row.name);
+  }
+  ::tzset();
 }
 
 }  // namespace
