@@ -38,9 +38,9 @@ class LiveBoards {
   explicit LiveBoards(std::filesystem::path folder);
 
   struct Progress {
-    bool switched = false;  // another board is shown: the store was emptied first
-    std::size_t events = 0;
-    std::uint64_t lost = 0;
+    bool switched = false;   // another board is shown: the store was emptied first
+    std::size_t events = 0;  // read into the store by this poll
+    std::uint64_t lost = 0;  // found lost by this poll: the reader fell a ring behind
     // What the words say may have changed: another board shown, started or ended, events lost.
     bool changed = false;
   };
@@ -48,7 +48,7 @@ class LiveBoards {
   // Looks at what runs now, moves to another board as said above, and reads the shown board's
   // new events into `store`.
   Progress Poll(TraceStore& store);
-  // Shows `board` (one of Running()) from the next poll on.
+  // Shows `board` (one of RunningBoards()) from the next poll on.
   void Pick(const live::BoardEntry& board);
   // Shows the newest board running at the next poll, whatever was picked.
   void FollowNewest();
@@ -56,11 +56,11 @@ class LiveBoards {
   // Whether there is a folder to look in.
   bool HasFolder() const { return folder_.problem.empty(); }
   // As of the last poll: the boards running, newest first, and the one shown.
-  const std::vector<live::BoardEntry>& Running() const { return running_; }
-  const live::BoardEntry* Shown() const;
-  bool ShownEnded() const { return ended_; }
+  const std::vector<live::BoardEntry>& RunningBoards() const { return runningBoards_; }
+  const live::BoardEntry* ShownBoard() const;
+  bool ShownEnded() const { return shownEnded_; }
   // Events the shown board published that the scope could not read in time.
-  std::uint64_t Lost() const { return lost_; }
+  std::uint64_t LostEvents() const { return lostEvents_; }
 
   // The board shown, for the caption: "brellix-test, pid 1234", "… (ended)", or "no board".
   std::string Caption() const;
@@ -72,16 +72,16 @@ class LiveBoards {
   void Show(const live::BoardEntry& board, TraceStore& store);
 
   live::Folder folder_;
-  std::vector<live::BoardEntry> running_;
-  std::optional<live::BoardEntry> shown_;
+  std::vector<live::BoardEntry> runningBoards_;
+  std::optional<live::BoardEntry> shownBoard_;
   // The shown board's ring, let go once the board has ended and its last events are read.
   std::unique_ptr<live::Subscription> subscription_;
-  std::optional<live::BoardEntry> picked_;
-  bool newest_ = false;
+  std::optional<live::BoardEntry> pickedBoard_;
+  bool followNewest_ = false;
   // The boards running at the last poll that found the shown one running.
   std::vector<live::BoardEntry> runningWhileShown_;
-  bool ended_ = false;
-  std::uint64_t lost_ = 0;
+  bool shownEnded_ = false;
+  std::uint64_t lostEvents_ = 0;
 };
 
 }  // namespace scope

@@ -5,63 +5,63 @@
 namespace scope {
 
 SweepControl::SweepControl(const TraceStore& store)
-    : store_(store), timePerDiv_(NearestTimePerDiv(kDefaultTimePerDivUs)) {}
+    : store_(store), timePerDivStep_(NearestTimePerDivStep(kDefaultTimePerDivUs)) {}
 
 SweepWindow SweepControl::Sweep() {
-  shown_ = running_ ? LiveSweep(store_, SpanUs(), trigger_) : stopped_;
-  return shown_;
+  lastSweep_ = running_ ? LiveSweep(store_, SpanUs(), trigger_) : stoppedSweep_;
+  return lastSweep_;
 }
 
 std::string SweepControl::State() const {
   if (!running_) {
     return "stopped";
   }
-  return shown_.triggered ? "running, triggered" : "running";
+  return lastSweep_.triggered ? "running, triggered" : "running";
 }
 
 std::int64_t SweepControl::SpanUs() const {
-  return TimePerDivSteps()[timePerDiv_] * kDivisions;
+  return TimePerDivSteps()[timePerDivStep_] * kDivisions;
 }
 
 void SweepControl::SetRunning(bool running) {
   if (!running && running_) {
-    stopped_ = shown_;
-    stopped_.spanUs = SpanUs();
+    stoppedSweep_ = lastSweep_;
+    stoppedSweep_.spanUs = SpanUs();
   }
   running_ = running;
 }
 
 void SweepControl::Pan(double share) {
   SetRunning(false);
-  const auto by = static_cast<std::int64_t>(share * static_cast<double>(stopped_.spanUs));
-  stopped_.fromUs = ClampFrom(store_, stopped_.fromUs + by, stopped_.spanUs);
+  const auto by = static_cast<std::int64_t>(share * static_cast<double>(stoppedSweep_.spanUs));
+  stoppedSweep_.fromUs = ClampFrom(store_, stoppedSweep_.fromUs + by, stoppedSweep_.spanUs);
 }
 
 void SweepControl::GoToStart() {
   SetRunning(false);
-  stopped_.fromUs = ClampFrom(store_, store_.BeginUs(), stopped_.spanUs);
+  stoppedSweep_.fromUs = ClampFrom(store_, store_.BeginUs(), stoppedSweep_.spanUs);
 }
 
 void SweepControl::Zoom(int steps, double anchor) {
   const auto last = static_cast<int>(TimePerDivSteps().size()) - 1;
-  const int step = std::clamp(static_cast<int>(timePerDiv_) - steps, 0, last);
-  SetTimePerDiv(static_cast<std::size_t>(step), anchor);
+  const int step = std::clamp(static_cast<int>(timePerDivStep_) - steps, 0, last);
+  SetTimePerDivStep(static_cast<std::size_t>(step), anchor);
 }
 
-void SweepControl::SetTimePerDiv(std::size_t step, double anchor) {
-  timePerDiv_ = step;
+void SweepControl::SetTimePerDivStep(std::size_t step, double anchor) {
+  timePerDivStep_ = step;
   if (!running_) {
     const std::int64_t span = SpanUs();
-    stopped_.fromUs =
-        ClampFrom(store_, ZoomFrom(stopped_.fromUs, stopped_.spanUs, span, anchor), span);
-    stopped_.spanUs = span;
+    stoppedSweep_.fromUs =
+        ClampFrom(store_, ZoomFrom(stoppedSweep_.fromUs, stoppedSweep_.spanUs, span, anchor), span);
+    stoppedSweep_.spanUs = span;
   }
 }
 
 void SweepControl::ShowWholeTrace() {
   SetRunning(false);
-  stopped_ = WholeTrace(store_);
-  timePerDiv_ = TimePerDivToShow(stopped_.spanUs);
+  stoppedSweep_ = WholeTrace(store_);
+  timePerDivStep_ = TimePerDivStepHolding(stoppedSweep_.spanUs);
 }
 
 }  // namespace scope

@@ -36,12 +36,12 @@ class SweepControl {
   // the time at `anchor` (0 the left edge, 1 the right) stays where it is.
   void Zoom(int steps, double anchor);
   // `step` of TimePerDivSteps(), as Zoom.
-  void SetTimePerDiv(std::size_t step, double anchor);
+  void SetTimePerDivStep(std::size_t step, double anchor);
   // The whole trace as long as it is, stopped; zooming in from it goes on from the step that holds
   // it all.
   void ShowWholeTrace();
   // The step of TimePerDivSteps() in use.
-  std::size_t TimePerDiv() const { return timePerDiv_; }
+  std::size_t TimePerDivStep() const { return timePerDivStep_; }
 
   const Trigger& GetTrigger() const { return trigger_; }
   void SetTrigger(const Trigger& trigger) { trigger_ = trigger; }
@@ -51,11 +51,11 @@ class SweepControl {
 
   const TraceStore& store_;
   bool running_ = true;
-  std::size_t timePerDiv_;
+  std::size_t timePerDivStep_;
   Trigger trigger_;
   // The sweep last given, and the one held while stopped.
-  SweepWindow shown_;
-  SweepWindow stopped_;
+  SweepWindow lastSweep_;
+  SweepWindow stoppedSweep_;
 };
 
 }  // namespace scope

@@ -29,8 +29,8 @@ QString ScopeCanvas::ZoomWheelName() {
          tr("wheel");
 }
 
-void ScopeCanvas::Show(const SweepWindow& window, const PaintOptions& options) {
-  window_ = window;
+void ScopeCanvas::Show(const SweepWindow& sweep, const PaintOptions& options) {
+  sweep_ = sweep;
   options_ = options;
   update();
 }
@@ -41,11 +41,11 @@ int ScopeCanvas::PlotWidth() const {
 
 void ScopeCanvas::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  PaintScope(painter, rect(), store_, window_, options_);
+  PaintScope(painter, rect(), store_, sweep_, options_);
 }
 
 void ScopeCanvas::mousePressEvent(QMouseEvent* event) {
-  dragX_ = event->position().x();
+  lastDragX_ = event->position().x();
   event->accept();
 }
 
@@ -53,8 +53,8 @@ void ScopeCanvas::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton) || PlotWidth() <= 0) {
     return;
   }
-  const double dx = event->position().x() - dragX_;
-  dragX_ = event->position().x();
+  const double dx = event->position().x() - lastDragX_;
+  lastDragX_ = event->position().x();
   if (onPan && dx != 0) {
     onPan(-dx / PlotWidth());
   }

@@ -17,7 +17,7 @@ class ScopeCanvas : public QWidget {
   static constexpr Qt::KeyboardModifier kZoomModifier = Qt::ControlModifier;
   static QString ZoomWheelName();
 
-  void Show(const SweepWindow& window, const PaintOptions& options);
+  void Show(const SweepWindow& sweep, const PaintOptions& options);
   // The plot's width in pixels, to turn a drag into time.
   int PlotWidth() const;
 
@@ -34,9 +34,9 @@ class ScopeCanvas : public QWidget {
 
  private:
   const TraceStore& store_;
-  SweepWindow window_;
+  SweepWindow sweep_;
   PaintOptions options_;
-  double dragX_ = 0;
+  double lastDragX_ = 0;
 };
 
 }  // namespace scope

@@ -44,12 +44,12 @@ ScopeSource::Progress ScopeSource::Poll() {
     const TraceFollower::Progress read = trace->Poll(reader_);
     progress.changed = read.bytes > 0 || read.restarted;
     // A file larger than one poll reads is read on at once, between frames.
-    progress.next = read.behind ? std::chrono::milliseconds{0} : kPollInterval;
+    progress.pollAgainIn = read.behind ? std::chrono::milliseconds{0} : kPollInterval;
   } else if (auto* live = std::get_if<LiveBoards>(&input_)) {
     const LiveBoards::Progress read = live->Poll(store_);
     progress.switched = read.switched;
     progress.changed = read.changed;
-    progress.next = kPollInterval;
+    progress.pollAgainIn = kPollInterval;
   }
   return progress;
 }
@@ -64,11 +64,11 @@ QString ScopeSource::Caption() const {
   return Tr("Brellix Scope");
 }
 
-QString ScopeSource::State(const std::string& sweep, const KeyNames& keys) const {
+QString ScopeSource::State(const std::string& sweepState, const KeyNames& keys) const {
   if (const auto* trace = std::get_if<TraceFollower>(&input_)) {
     return trace->GetState() == TraceFollower::State::Waiting
                ? Tr("waiting for %1").arg(PathText(*trace))
-               : QString::fromStdString(sweep);
+               : QString::fromStdString(sweepState);
   }
   if (const auto* live = std::get_if<LiveBoards>(&input_)) {
     return QString::fromStdString(live->State(keys));
@@ -78,8 +78,9 @@ QString ScopeSource::State(const std::string& sweep, const KeyNames& keys) const
 
 QString ScopeSource::Notice(const KeyNames& keys) const {
   const auto* live = std::get_if<LiveBoards>(&input_);
-  return live != nullptr && live->Shown() == nullptr ? QString::fromStdString(live->State(keys))
-                                                     : QString();
+  return live != nullptr && live->ShownBoard() == nullptr
+             ? QString::fromStdString(live->State(keys))
+             : QString();
 }
 
 const TraceFollower* ScopeSource::Trace() const {
@@ -88,14 +89,14 @@ const TraceFollower* ScopeSource::Trace() const {
 
 std::vector<live::BoardEntry> ScopeSource::RunningBoards() const {
   if (const auto* live = std::get_if<LiveBoards>(&input_); live != nullptr && live->HasFolder()) {
-    return live->Running();
+    return live->RunningBoards();
   }
   return live::RunningBoards(live::BoardFolder(false).path);
 }
 
 const live::BoardEntry* ScopeSource::ShownBoard() const {
   const auto* live = std::get_if<LiveBoards>(&input_);
-  return live != nullptr ? live->Shown() : nullptr;
+  return live != nullptr ? live->ShownBoard() : nullptr;
 }
 
 }  // namespace scope

@@ -31,16 +31,16 @@ class ScopeSource {
     bool changed = false;   // the picture or the state has something new to show
     bool switched = false;  // another board is shown, from its start
     // When to poll again; never while nothing is open.
-    std::optional<std::chrono::milliseconds> next;
+    std::optional<std::chrono::milliseconds> pollAgainIn;
   };
   // Reads what is new, as the input's own follower or ring says.
   Progress Poll();
 
   // The window's caption.
   QString Caption() const;
-  // What the input is doing, for the end of the status line; `sweep` is what the window's sweep
+  // What the input is doing, for the end of the status line; `sweepState` is what the sweep
   // does ("running", "stopped"), said of a trace file being read. `keys` names the keys to press.
-  QString State(const std::string& sweep, const KeyNames& keys) const;
+  QString State(const std::string& sweepState, const KeyNames& keys) const;
   // The words over the picture while there is no board to show; empty otherwise.
   QString Notice(const KeyNames& keys) const;
 

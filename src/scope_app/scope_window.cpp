@@ -71,17 +71,17 @@ ScopeWindow::ScopeWindow(QWidget* parent) : QMainWindow(parent) {
   };
   setCentralWidget(canvas_);
   canvas_->setAccessibleName(tr("Picture of the output"));
-  status_ = new QLabel(this);
+  statusLabel_ = new QLabel(this);
   // Whatever its text, it leaves the window's least width alone.
-  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  status_->installEventFilter(this);
-  statusBar()->addWidget(status_, 1);
-  notice_ = new QLabel(canvas_);
-  notice_->setAlignment(Qt::AlignCenter);
-  notice_->setWordWrap(true);
-  notice_->setStyleSheet(QStringLiteral("color: #e0e0e0; font-size: 15pt;"));
-  notice_->hide();
-  (new QVBoxLayout(canvas_))->addWidget(notice_);
+  statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  statusLabel_->installEventFilter(this);
+  statusBar()->addWidget(statusLabel_, 1);
+  noticeLabel_ = new QLabel(canvas_);
+  noticeLabel_->setAlignment(Qt::AlignCenter);
+  noticeLabel_->setWordWrap(true);
+  noticeLabel_->setStyleSheet(QStringLiteral("color: #e0e0e0; font-size: 15pt;"));
+  noticeLabel_->hide();
+  (new QVBoxLayout(canvas_))->addWidget(noticeLabel_);
   BuildControls();
   resize(1100, 640);
 
@@ -108,7 +108,7 @@ void ScopeWindow::BuildControls() {
                              tr("Stacked: each channel in a band of its own; clear to overlay "
                                 "them"),
                              {QKeySequence(Qt::Key_S)}, true);
-  connect(stackedAction_, &QAction::toggled, this, [this] { changed_ = true; });
+  connect(stackedAction_, &QAction::toggled, this, [this] { redrawDue_ = true; });
   bar->addSeparator();
   AddScrollControls(bar);
   // Tab reaches every control; a click on a button leaves the keys with the picture.
@@ -136,7 +136,8 @@ void ScopeWindow::AddInputControls(QToolBar* bar) {
   boardsButton->setToolTip(
       WithShortcut(tr("Show a running simulated board live"), pickBoard->shortcut()));
   // The words of the input name these keys as they are bound.
-  keys_ = {KeyName(pickBoard->shortcut()).toStdString(), KeyName(open->shortcut()).toStdString()};
+  keyNames_ = {KeyName(pickBoard->shortcut()).toStdString(),
+               KeyName(open->shortcut()).toStdString()};
 }
 
 void ScopeWindow::FillBoardsMenu() {
@@ -184,11 +185,11 @@ void ScopeWindow::AddSweepControls(QToolBar* bar) {
   for (const std::int64_t us : TimePerDivSteps()) {
     timePerDivBox_->addItem(QString::fromStdString(FormatDuration(us) + "/div"));
   }
-  timePerDivBox_->setCurrentIndex(static_cast<int>(sweep_.TimePerDiv()));
+  timePerDivBox_->setCurrentIndex(static_cast<int>(sweep_.TimePerDivStep()));
   timePerDivBox_->setAccessibleName(tr("Time per division"));
   bar->addWidget(timePerDivBox_);
   connect(timePerDivBox_, &QComboBox::activated, this, [this](int index) {
-    sweep_.SetTimePerDiv(static_cast<std::size_t>(index), 0.5);
+    sweep_.SetTimePerDivStep(static_cast<std::size_t>(index), 0.5);
     SweepChanged();
   });
   QAction* zoomIn = AddAction(this, nullptr, tr("Zoom in"), tr("Less time per division"),
@@ -302,16 +303,16 @@ void ScopeWindow::Poll() {
     sweep_.SetRunning(true);
     SweepChanged();
   }
-  changed_ = changed_ || progress.changed;
+  redrawDue_ = redrawDue_ || progress.changed;
   setWindowTitle(source_.Caption());
-  const QString notice = source_.Notice(keys_);
-  notice_->setText(notice);
-  notice_->setVisible(!notice.isEmpty());
+  const QString notice = source_.Notice(keyNames_);
+  noticeLabel_->setText(notice);
+  noticeLabel_->setVisible(!notice.isEmpty());
   if (const TraceFollower* trace = source_.Trace()) {
     Watch(*trace);
   }
-  if (progress.next) {
-    pollTimer_.start(*progress.next);
+  if (progress.pollAgainIn) {
+    pollTimer_.start(*progress.pollAgainIn);
   }
 }
 
@@ -331,17 +332,17 @@ void ScopeWindow::Watch(const TraceFollower& trace) {
 }
 
 void ScopeWindow::Frame() {
-  if (!changed_) {
+  if (!redrawDue_) {
     return;
   }
-  changed_ = false;
-  const SweepWindow window = sweep_.Sweep();
+  redrawDue_ = false;
+  const SweepWindow shown = sweep_.Sweep();
   const Trigger& trigger = sweep_.GetTrigger();
   canvas_->Show(
-      window,
+      shown,
       {stackedAction_->isChecked(), {}, trigger.enabled ? std::optional(trigger) : std::nullopt});
-  ShowStatus(QString::fromStdString(StatusLine(reader_, window)),
-             source_.State(sweep_.State(), keys_));
+  ShowStatus(QString::fromStdString(StatusLine(reader_, shown)),
+             source_.State(sweep_.State(), keyNames_));
 }
 
 QString ElidedStatus(const QFontMetrics& metrics, const QString& figures, const QString& state,
@@ -364,17 +365,17 @@ void ScopeWindow::ShowStatus(const QString& figures, const QString& state) {
   }
   statusFigures_ = figures;
   statusState_ = state;
-  status_->setToolTip(figures + QStringLiteral(" · ") + state);
+  statusLabel_->setToolTip(figures + QStringLiteral(" · ") + state);
   ElideStatus();
 }
 
 void ScopeWindow::ElideStatus() {
-  status_->setText(ElidedStatus(status_->fontMetrics(), statusFigures_, statusState_,
-                                status_->contentsRect().width()));
+  statusLabel_->setText(ElidedStatus(statusLabel_->fontMetrics(), statusFigures_, statusState_,
+                                     statusLabel_->contentsRect().width()));
 }
 
 bool ScopeWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == status_ && event->type() == QEvent::Resize) {
+  if (watched == statusLabel_ && event->type() == QEvent::Resize) {
     ElideStatus();
   }
   return QMainWindow::eventFilter(watched, event);
@@ -391,15 +392,15 @@ void ScopeWindow::SweepChanged() {
   if (runAction_->isChecked() != sweep_.Running()) {
     runAction_->setChecked(sweep_.Running());
   }
-  timePerDivBox_->setCurrentIndex(static_cast<int>(sweep_.TimePerDiv()));
-  changed_ = true;
+  timePerDivBox_->setCurrentIndex(static_cast<int>(sweep_.TimePerDivStep()));
+  redrawDue_ = true;
 }
 
 void ScopeWindow::ChangeTrigger(const std::function<void(Trigger&)>& change) {
   Trigger trigger = sweep_.GetTrigger();
   change(trigger);
   sweep_.SetTrigger(trigger);
-  changed_ = true;
+  redrawDue_ = true;
 }
 
 }  // namespace scope

@@ -76,8 +76,9 @@ class ScopeWindow : public QMainWindow {
   QFileSystemWatcher watcher_;
   SweepControl sweep_{store_};
   // The keys the source's words name, as the controls bind them.
-  KeyNames keys_;
-  bool changed_ = true;
+  KeyNames keyNames_;
+  // Something new to draw at the next frame: the picture, the status line or both.
+  bool redrawDue_ = true;
 
   ScopeCanvas* canvas_ = nullptr;
   QAction* runAction_ = nullptr;
@@ -86,10 +87,10 @@ class ScopeWindow : public QMainWindow {
   QComboBox* timePerDivBox_ = nullptr;
   QComboBox* channelBox_ = nullptr;
   QSpinBox* levelBox_ = nullptr;
-  QLabel* status_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
   QString statusFigures_;
   QString statusState_;
-  QLabel* notice_ = nullptr;  // over the plot while no board is there to show
+  QLabel* noticeLabel_ = nullptr;  // over the plot while no board is there to show
   QMenu* boardsMenu_ = nullptr;
 };
 

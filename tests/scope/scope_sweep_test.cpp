@@ -104,9 +104,9 @@ TEST(ScopeSweep, TimeStepsReachFromUnderASlotToMinutes) {
   const auto steps = scope::TimePerDivSteps();
   EXPECT_LT(steps.front(), kTracePeriodUs);
   EXPECT_GE(steps.back(), 60'000'000);
-  EXPECT_EQ(steps[scope::NearestTimePerDiv(5'000)], 5'000);
-  EXPECT_EQ(steps[scope::TimePerDivToShow(3'600'000'000)], 600'000'000);  // an hour in 10 min
-  EXPECT_EQ(steps[scope::TimePerDivToShow(40'000)], 5'000);
+  EXPECT_EQ(steps[scope::NearestTimePerDivStep(5'000)], 5'000);
+  EXPECT_EQ(steps[scope::TimePerDivStepHolding(3'600'000'000)], 600'000'000);  // an hour in 10 min
+  EXPECT_EQ(steps[scope::TimePerDivStepHolding(40'000)], 5'000);
 }
 
 TEST(ScopeSweep, MapsCodesToRowsAndZoomsAroundItsAnchor) {
@@ -223,7 +223,7 @@ TEST(ScopeSweepControl, EachControlGivesTheSweepItShouldFromWhereverItIs) {
        10'000,
        "stopped"},
       {"a step picked while stopped: around the middle",
-       {shown, stop, [](Sweep& sweep) { sweep.SetTimePerDiv(4, 0.5); }},
+       {shown, stop, [](Sweep& sweep) { sweep.SetTimePerDivStep(4, 0.5); }},
        false,
        966'000,
        20'000,
@@ -285,7 +285,7 @@ TEST(ScopeSweepControl, EachControlGivesTheSweepItShouldFromWhereverItIs) {
     EXPECT_EQ(sweep.Running(), row.running);
     EXPECT_EQ(window.fromUs, row.fromUs);
     EXPECT_EQ(window.spanUs, row.spanUs);
-    EXPECT_EQ(scope::TimePerDivSteps()[sweep.TimePerDiv()], row.timePerDivUs);
+    EXPECT_EQ(scope::TimePerDivSteps()[sweep.TimePerDivStep()], row.timePerDivUs);
     EXPECT_EQ(sweep.State(), row.state);
   }
 }
@@ -318,7 +318,7 @@ TEST(ScopeSweepControl, RandomControlsNeverLoseTheTrace) {
         wholeSpanUs.reset();
         break;
       case 2:
-        sweep.SetTimePerDiv(
+        sweep.SetTimePerDivStep(
             static_cast<std::size_t>(std::uniform_int_distribution<int>(0, steps - 1)(random)),
             anchor(random));
         wholeSpanUs.reset();
@@ -345,9 +345,9 @@ TEST(ScopeSweepControl, RandomControlsNeverLoseTheTrace) {
       }
     }
     const scope::SweepWindow window = sweep.Sweep();
-    ASSERT_LT(sweep.TimePerDiv(), scope::TimePerDivSteps().size());
+    ASSERT_LT(sweep.TimePerDivStep(), scope::TimePerDivSteps().size());
     const std::int64_t stepSpanUs =
-        scope::TimePerDivSteps()[sweep.TimePerDiv()] * scope::kDivisions;
+        scope::TimePerDivSteps()[sweep.TimePerDivStep()] * scope::kDivisions;
     ASSERT_TRUE(window.spanUs == stepSpanUs || (!sweep.Running() && window.spanUs == wholeSpanUs))
         << "after action " << action << ": a span of " << window.spanUs;
     if (moved && !sweep.Running()) {
