@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 #include "status_line.h"
@@ -20,6 +22,7 @@ namespace scope {
 namespace {
 
 constexpr auto kFrameInterval = std::chrono::milliseconds{16};
+constexpr QSize kUsualSize{1100, 640};
 
 // A key as the words on the screen name it.
 QString KeyName(const QKeySequence& keys) {
@@ -58,6 +61,15 @@ QKeySequence BoardMenuKey() {
   return QKeySequence(Qt::Key_B);
 }
 
+QRect FirstGeometry(const QSize& wanted, const QSize& least, const QRect& available) {
+  const QSize room = available.size() * 8 / 9;
+  QRect geometry(QPoint(), wanted.boundedTo(room).expandedTo(least));
+  geometry.moveCenter(available.center());
+  geometry.moveTopLeft(QPoint(std::max(geometry.left(), available.left()),
+                              std::max(geometry.top(), available.top())));
+  return geometry;
+}
+
 ScopeWindow::ScopeWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(tr("Brellix Scope"));
   canvas_ = new ScopeCanvas(store_, this);
@@ -83,7 +95,8 @@ ScopeWindow::ScopeWindow(QWidget* parent) : QMainWindow(parent) {
   noticeLabel_->hide();
   (new QVBoxLayout(canvas_))->addWidget(noticeLabel_);
   BuildControls();
-  resize(1100, 640);
+  // Within the screen at any scale: 1100 × 640 at 2× is wider than many a laptop's screen.
+  setGeometry(FirstGeometry(kUsualSize, minimumSizeHint(), screen()->availableGeometry()));
 
   pollTimer_.setTimerType(Qt::PreciseTimer);
   frameTimer_.setTimerType(Qt::PreciseTimer);

@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <QTimer>
 #include <functional>
 
@@ -33,6 +35,12 @@ QKeySequence BoardMenuKey();
 // its start, since its end holds the notice (or the name of the file followed).
 QString ElidedStatus(const QFontMetrics& metrics, const QString& figures, const QString& state,
                      int width);
+
+// Where the window first opens on a screen whose free area (less panels and task bars) is
+// `available`: at `wanted` where that fits with room to spare for the frame that the system adds
+// (a ninth of the area, as Qt itself leaves for a frame it cannot know yet), else as large as
+// that allows, never under `least`; centred on the area, its top left never outside it.
+QRect FirstGeometry(const QSize& wanted, const QSize& least, const QRect& available);
 
 class ScopeWindow : public QMainWindow {
  public:

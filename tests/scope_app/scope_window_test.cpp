@@ -144,6 +144,32 @@ TEST(ScopeWindow, TheFiguresGiveWayToTheStateWhereTheLineIsCut) {
   }
 }
 
+// The window's first place: its usual size where the screen's free area holds it with a ninth to
+// spare for a frame, else as much as that allows, never under its least size, centred, its top
+// left on the area.
+TEST(ScopeWindow, OpensWithinTheScreenAtItsLeastSizeOrMore) {
+  const QSize usual(1100, 640);
+  const QSize least(480, 373);
+  struct Row {
+    const char* name;
+    QRect available;
+    QRect expected;
+  };
+  const Row rows[] = {
+      {"room for the usual size", {0, 0, 1920, 1080}, {410, 220, 1100, 640}},
+      {"a panel above, on a second screen", {1920, 32, 1280, 992}, {2010, 208, 1100, 640}},
+      // 1280 x 900 at twice the scale.
+      {"too small for the usual size", {0, 0, 640, 450}, {35, 25, 569, 400}},
+      {"just room for the usual size and its frame", {0, 0, 1238, 720}, {69, 40, 1100, 640}},
+      {"too small for the least size", {0, 0, 400, 300}, {0, 0, 480, 373}},
+      {"too small for the least size, below a panel", {1920, 32, 400, 300}, {1920, 32, 480, 373}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(scope::FirstGeometry(usual, least, row.available), row.expected);
+  }
+}
+
 // The key an action of the window is bound to, by the action's text, as the words name keys.
 QString KeyOf(const scope::ScopeWindow& window, const QString& action) {
   for (const QAction* candidate : window.findChildren<QAction*>()) {
