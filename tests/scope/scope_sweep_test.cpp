@@ -128,165 +128,104 @@ TEST(ScopeSweepControl, EachControlGivesTheSweepItShouldFromWhereverItIs) {
   reader.Feed(PulseTrainTrace(400, kStartUs));
   ASSERT_EQ(store.BeginUs(), 1'000);
   ASSERT_EQ(store.EndUs(), 1'016'000);
-  using Sweep = scope::SweepControl;
-  const auto shown = [](Sweep& sweep) { sweep.Sweep(); };
-  const auto stop = [](Sweep& sweep) { sweep.SetRunning(false); };
-  struct Row {
-    const char* name;
-    std::vector<std::function<void(Sweep&)>> steps;
+  using Step = std::function<void(scope::SweepControl&)>;
+  const Step shown = [](scope::SweepControl& sweep) { sweep.Sweep(); };
+  const Step stop = [](scope::SweepControl& sweep) { sweep.SetRunning(false); };
+  const Step run = [](scope::SweepControl& sweep) { sweep.SetRunning(true); };
+  const Step start = [](scope::SweepControl& sweep) { sweep.GoToStart(); };
+  const Step whole = [](scope::SweepControl& sweep) { sweep.ShowWholeTrace(); };
+  const Step noTrigger = [](scope::SweepControl& sweep) {
+    sweep.SetTrigger({false, 0, scope::kLargestPulseLevel});
+  };
+  const auto pan = [](double share) -> Step {
+    return [share](scope::SweepControl& sweep) { sweep.Pan(share); };
+  };
+  const auto zoom = [](int steps, double anchor) -> Step {
+    return [steps, anchor](scope::SweepControl& sweep) { sweep.Zoom(steps, anchor); };
+  };
+  const auto pick = [](std::size_t step) -> Step {
+    return [step](scope::SweepControl& sweep) { sweep.SetTimePerDivStep(step, 0.5); };
+  };
+  struct Shown {
     bool running;
     std::int64_t fromUs;
     std::int64_t spanUs;
     std::int64_t timePerDivUs;
     const char* state;
   };
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    Shown shown;
+  };
   const Row rows[] = {
       // The newest complete sweep from a trigger: the pulse at 956 ms, a tenth in.
       {"running: the newest triggered sweep",
        {},
-       true,
-       951'000,
-       50'000,
-       5'000,
-       "running, triggered"},
+       {true, 951'000, 50'000, 5'000, "running, triggered"}},
       {"running without the trigger: the newest 50 ms",
-       {[](Sweep& sweep) {
-         sweep.SetTrigger({false, 0, scope::kLargestPulseLevel});
-       }},
-       true,
-       966'000,
-       50'000,
-       5'000,
-       "running"},
+       {noTrigger},
+       {true, 966'000, 50'000, 5'000, "running"}},
       {"stopped: the sweep last shown held",
        {shown, stop},
-       false,
-       951'000,
-       50'000,
-       5'000,
-       "stopped"},
+       {false, 951'000, 50'000, 5'000, "stopped"}},
       {"a division back stops the run",
-       {shown, [](Sweep& sweep) { sweep.Pan(-0.1); }},
-       false,
-       946'000,
-       50'000,
-       5'000,
-       "stopped"},
+       {shown, pan(-0.1)},
+       {false, 946'000, 50'000, 5'000, "stopped"}},
       {"on past the end: a tenth stays on the trace",
-       {shown, [](Sweep& sweep) { sweep.Pan(1.0); }, [](Sweep& sweep) { sweep.Pan(1.0); }},
-       false,
-       1'011'000,
-       50'000,
-       5'000,
-       "stopped"},
-      {"the start",
-       {shown, [](Sweep& sweep) { sweep.GoToStart(); }},
-       false,
-       1'000,
-       50'000,
-       5'000,
-       "stopped"},
+       {shown, pan(1), pan(1)},
+       {false, 1'011'000, 50'000, 5'000, "stopped"}},
+      {"the start", {shown, start}, {false, 1'000, 50'000, 5'000, "stopped"}},
       {"back past the start: a tenth stays on the trace",
-       {shown, [](Sweep& sweep) { sweep.GoToStart(); }, [](Sweep& sweep) { sweep.Pan(-1.0); }},
-       false,
-       -44'000,
-       50'000,
-       5'000,
-       "stopped"},
+       {shown, start, pan(-1)},
+       {false, -44'000, 50'000, 5'000, "stopped"}},
       {"running again after a pan: the newest",
-       {shown, [](Sweep& sweep) { sweep.Pan(-1.0); }, [](Sweep& sweep) { sweep.SetRunning(true); }},
-       true,
-       951'000,
-       50'000,
-       5'000,
-       "running, triggered"},
+       {shown, pan(-1), run},
+       {true, 951'000, 50'000, 5'000, "running, triggered"}},
       // 20 ms: the pulse at 996 ms has its sweep complete.
       {"zoomed in while running: only the step",
-       {shown, [](Sweep& sweep) { sweep.Zoom(1, 0.5); }},
-       true,
-       994'000,
-       20'000,
-       2'000,
-       "running, triggered"},
+       {shown, zoom(1, 0.5)},
+       {true, 994'000, 20'000, 2'000, "running, triggered"}},
       {"zoomed in while stopped: the middle stays",
-       {shown, stop, [](Sweep& sweep) { sweep.Zoom(1, 0.5); }},
-       false,
-       966'000,
-       20'000,
-       2'000,
-       "stopped"},
+       {shown, stop, zoom(1, 0.5)},
+       {false, 966'000, 20'000, 2'000, "stopped"}},
       {"zoomed out around the left edge: the left edge stays",
-       {shown, stop, [](Sweep& sweep) { sweep.Zoom(-1, 0.0); }},
-       false,
-       951'000,
-       100'000,
-       10'000,
-       "stopped"},
+       {shown, stop, zoom(-1, 0)},
+       {false, 951'000, 100'000, 10'000, "stopped"}},
       {"a step picked while stopped: around the middle",
-       {shown, stop, [](Sweep& sweep) { sweep.SetTimePerDivStep(4, 0.5); }},
-       false,
-       966'000,
-       20'000,
-       2'000,
-       "stopped"},
+       {shown, stop, pick(4)},
+       {false, 966'000, 20'000, 2'000, "stopped"}},
       // A tenth of the sweep before the pulse at 996 ms.
       {"zoomed in past the finest step",
-       {[](Sweep& sweep) { sweep.Zoom(100, 0.5); }},
-       true,
-       995'900,
-       1'000,
-       100,
-       "running, triggered"},
+       {zoom(100, 0.5)},
+       {true, 995'900, 1'000, 100, "running, triggered"}},
       {"zoomed out past the coarsest step, stopped: the middle stays",
-       {shown, stop, [](Sweep& sweep) { sweep.Zoom(-100, 0.5); }},
-       false,
-       -2'999'024'000,
-       6'000'000'000,
-       600'000'000,
-       "stopped"},
+       {shown, stop, zoom(-100, 0.5)},
+       {false, -2'999'024'000, 6'000'000'000, 600'000'000, "stopped"}},
       {"zoomed in around a right edge past the end: a tenth stays on the trace",
-       {shown, [](Sweep& sweep) { sweep.Pan(1.0); }, [](Sweep& sweep) { sweep.Pan(1.0); },
-        [](Sweep& sweep) { sweep.Zoom(1, 1.0); }},
-       false,
-       1'014'000,
-       20'000,
-       2'000,
-       "stopped"},
+       {shown, pan(1), pan(1), zoom(1, 1)},
+       {false, 1'014'000, 20'000, 2'000, "stopped"}},
       // 1015 ms and a fiftieth more, in the step whose ten divisions hold it.
-      {"the whole trace",
-       {[](Sweep& sweep) { sweep.ShowWholeTrace(); }},
-       false,
-       1'000,
-       1'035'300,
-       200'000,
-       "stopped"},
+      {"the whole trace", {whole}, {false, 1'000, 1'035'300, 200'000, "stopped"}},
       {"panned from the whole trace: its length kept",
-       {[](Sweep& sweep) { sweep.ShowWholeTrace(); }, [](Sweep& sweep) { sweep.Pan(0.1); }},
-       false,
-       104'530,
-       1'035'300,
-       200'000,
-       "stopped"},
+       {whole, pan(0.1)},
+       {false, 104'530, 1'035'300, 200'000, "stopped"}},
       {"zoomed in from the whole trace: the step below the one that holds it",
-       {[](Sweep& sweep) { sweep.ShowWholeTrace(); }, [](Sweep& sweep) { sweep.Zoom(1, 0.0); }},
-       false,
-       1'000,
-       1'000'000,
-       100'000,
-       "stopped"},
+       {whole, zoom(1, 0)},
+       {false, 1'000, 1'000'000, 100'000, "stopped"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     scope::SweepControl sweep(store);
-    for (const auto& step : row.steps) {
+    for (const Step& step : row.steps) {
       step(sweep);
     }
     const scope::SweepWindow window = sweep.Sweep();
-    EXPECT_EQ(sweep.Running(), row.running);
-    EXPECT_EQ(window.fromUs, row.fromUs);
-    EXPECT_EQ(window.spanUs, row.spanUs);
-    EXPECT_EQ(scope::TimePerDivSteps()[sweep.TimePerDivStep()], row.timePerDivUs);
-    EXPECT_EQ(sweep.State(), row.state);
+    EXPECT_EQ(sweep.Running(), row.shown.running);
+    EXPECT_EQ(window.fromUs, row.shown.fromUs);
+    EXPECT_EQ(window.spanUs, row.shown.spanUs);
+    EXPECT_EQ(scope::TimePerDivSteps()[sweep.TimePerDivStep()], row.shown.timePerDivUs);
+    EXPECT_EQ(sweep.State(), row.shown.state);
   }
 }
 
