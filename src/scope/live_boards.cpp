@@ -1,65 +1,91 @@
 #include "live_boards.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 namespace scope {
+namespace {
 
-LiveBoards::LiveBoards(std::filesystem::path folder) : folder_(std::move(folder)) {}
+bool SameBoards(const std::vector<live::BoardEntry>& a, const std::vector<live::BoardEntry>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), live::SameBoard);
+}
 
-LiveBoards::~LiveBoards() = default;
+}  // namespace
 
-const live::BoardEntry* LiveBoards::Shown() const {
-  return shown_ ? &*shown_ : nullptr;
+std::string BoardName(const live::BoardEntry& board) {
+  // localtime's result is the process's to share; the scope asks for it on one thread alone.
+  const std::time_t started = static_cast<std::time_t>(board.startedUnixUs / 1'000'000);
+  char clock[16] = "";
+  if (const std::tm* local = std::localtime(&started)) {
+    std::strftime(clock, sizeof clock, "%H:%M:%S", local);
+  }
+  return board.program + ", pid " + std::to_string(board.pid) + ", started " + clock;
+}
+
+LiveBoards::LiveBoards(live::Folder folder) : folder_(std::move(folder)) {}
+
+LiveBoards::LiveBoards(std::filesystem::path folder)
+    : LiveBoards(live::Folder{std::move(folder), {}}) {}
+
+const live::BoardEntry* LiveBoards::ShownBoard() const {
+  return shownBoard_ ? &*shownBoard_ : nullptr;
 }
 
 void LiveBoards::Pick(const live::BoardEntry& board) {
-  picked_ = board;
+  pickedBoard_ = board;
 }
 
 void LiveBoards::FollowNewest() {
-  picked_.reset();
-  newest_ = true;
+  pickedBoard_.reset();
+  followNewest_ = true;
 }
 
 LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
   Progress progress;
-  running_ = live::RunningBoards(folder_);
+  if (!HasFolder()) {
+    return progress;
+  }
+  std::vector<live::BoardEntry> running = live::RunningBoards(folder_.path);
+  progress.changed = !SameBoards(running, runningBoards_);
+  runningBoards_ = std::move(running);
+  const bool endedBefore = shownEnded_;
 
   // Whether the shown board ended is asked before its last events are read, so none is missed.
   if (subscription_ && subscription_->Ended()) {
-    ended_ = true;
+    shownEnded_ = true;
   }
   const live::BoardEntry* next = nullptr;
-  if (picked_) {
-    for (const live::BoardEntry& board : running_) {
-      if (live::SameBoard(board, *picked_)) {
+  if (pickedBoard_) {
+    for (const live::BoardEntry& board : runningBoards_) {
+      if (live::SameBoard(board, *pickedBoard_)) {
         next = &board;
       }
     }
-    picked_.reset();
+    pickedBoard_.reset();
   }
-  if (next == nullptr && !running_.empty() && (!shown_ || newest_)) {
-    next = &running_.front();
+  if (next == nullptr && !runningBoards_.empty() && (!shownBoard_ || followNewest_)) {
+    next = &runningBoards_.front();
   }
-  newest_ = false;
-  if (next == nullptr && ended_) {
+  followNewest_ = false;
+  if (next == nullptr && shownEnded_) {
     // The tool started again: the newest board that was not running while the shown one ran.
-    const auto restarted =
-        std::find_if(running_.begin(), running_.end(), [this](const live::BoardEntry& board) {
+    const auto restarted = std::find_if(
+        runningBoards_.begin(), runningBoards_.end(), [this](const live::BoardEntry& board) {
           return std::none_of(
               runningWhileShown_.begin(), runningWhileShown_.end(),
               [&board](const live::BoardEntry& seen) { return live::SameBoard(board, seen); });
         });
-    next = restarted != running_.end() ? &*restarted : nullptr;
+    next = restarted != runningBoards_.end() ? &*restarted : nullptr;
   }
-  if (next != nullptr && (!shown_ || !live::SameBoard(*next, *Shown()))) {
+  if (next != nullptr && (!shownBoard_ || !live::SameBoard(*next, *shownBoard_))) {
     Show(*next, store);
     progress.switched = true;
   }
-  if (!ended_) {
-    runningWhileShown_ = running_;
+  if (!shownEnded_) {
+    runningWhileShown_ = runningBoards_;
   }
+  progress.changed = progress.changed || progress.switched || shownEnded_ != endedBefore;
   if (!subscription_) {
     return progress;
   }
@@ -68,7 +94,7 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
   if (read.lost > 0) {
     // A hole in the output: the picture starts again after it.
     store.Clear();
-    lost_ += read.lost;
+    lostEvents_ += read.lost;
     progress.lost = read.lost;
   }
   // A board followed from a ring that no longer holds its start: the start first, for the
@@ -84,7 +110,8 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
     store.Add(event);
   }
   progress.events = read.events.size();
-  if (ended_) {
+  progress.changed = progress.changed || progress.events > 0 || progress.lost > 0;
+  if (shownEnded_) {
     subscription_.reset();
   }
   return progress;
@@ -93,10 +120,41 @@ LiveBoards::Progress LiveBoards::Poll(TraceStore& store) {
 void LiveBoards::Show(const live::BoardEntry& board, TraceStore& store) {
   store.Clear();
   subscription_ = live::Subscription::Open(board);
-  shown_ = board;
+  shownBoard_ = board;
   // A board gone between the look and the opening is shown as ended, with nothing to show.
-  ended_ = subscription_ == nullptr;
-  lost_ = 0;
+  shownEnded_ = subscription_ == nullptr;
+  lostEvents_ = 0;
+}
+
+std::string LiveBoards::Caption() const {
+  if (shownBoard_ == std::nullopt) {
+    return "no board";
+  }
+  return shownBoard_->program + ", pid " + std::to_string(shownBoard_->pid) +
+         (shownEnded_ ? " (ended)" : "");
+}
+
+std::string LiveBoards::State(const KeyNames& keys) const {
+  if (!HasFolder()) {
+    return "cannot look for a running board: " + folder_.problem + ". Open a trace file (" +
+           keys.openTrace + ").";
+  }
+  if (shownBoard_ == std::nullopt) {
+    return "No simulated board is running. Start Brellix Test, or open a trace file (" +
+           keys.openTrace + ").";
+  }
+  std::string state = shownEnded_ ? "ended: " + BoardName(*shownBoard_) + " (its last output kept)"
+                                  : "live: " + BoardName(*shownBoard_);
+  if (lostEvents_ > 0) {
+    state += ", " + std::to_string(lostEvents_) +
+             " events lost (the scope fell behind), shown from after them";
+  }
+  const auto others = static_cast<std::ptrdiff_t>(runningBoards_.size()) - (shownEnded_ ? 0 : 1);
+  if (others > 0) {
+    state += " · " + std::to_string(others) + (others == 1 ? " other board" : " other boards") +
+             " running (" + keys.pickBoard + " to pick)";
+  }
+  return state;
 }
 
 }  // namespace scope

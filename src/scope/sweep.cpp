@@ -8,39 +8,40 @@
 namespace scope {
 namespace {
 
-constexpr std::array<std::int64_t, 20> kSteps{
+constexpr std::array<std::int64_t, 20> kTimePerDivUs{
     100,       200,        500,        1'000,      2'000,       5'000,      10'000,
     20'000,    50'000,     100'000,    200'000,    500'000,     1'000'000,  2'000'000,
     5'000'000, 10'000'000, 20'000'000, 60'000'000, 120'000'000, 600'000'000};
 
 // Room after the last event in a picture of the whole trace.
-constexpr double kEndMargin = 1.02;
+constexpr double kWholeTraceSpanPerLength = 1.02;
 // The span of a trace with nothing in it yet.
 constexpr std::int64_t kEmptySpanUs = 100'000;
 
 }  // namespace
 
 std::span<const std::int64_t> TimePerDivSteps() {
-  return kSteps;
+  return kTimePerDivUs;
 }
 
-std::size_t NearestTimePerDiv(std::int64_t timePerDivUs) {
+std::size_t NearestTimePerDivStep(std::int64_t timePerDivUs) {
   std::size_t best = 0;
-  for (std::size_t i = 1; i < kSteps.size(); ++i) {
-    if (std::llabs(kSteps[i] - timePerDivUs) < std::llabs(kSteps[best] - timePerDivUs)) {
+  for (std::size_t i = 1; i < kTimePerDivUs.size(); ++i) {
+    if (std::llabs(kTimePerDivUs[i] - timePerDivUs) <
+        std::llabs(kTimePerDivUs[best] - timePerDivUs)) {
       best = i;
     }
   }
   return best;
 }
 
-std::size_t TimePerDivToShow(std::int64_t spanUs) {
-  for (std::size_t i = 0; i < kSteps.size(); ++i) {
-    if (kSteps[i] * kDivisions >= spanUs) {
+std::size_t TimePerDivStepHolding(std::int64_t spanUs) {
+  for (std::size_t i = 0; i < kTimePerDivUs.size(); ++i) {
+    if (kTimePerDivUs[i] * kDivisions >= spanUs) {
       return i;
     }
   }
-  return kSteps.size() - 1;
+  return kTimePerDivUs.size() - 1;
 }
 
 SweepWindow LiveSweep(const TraceStore& store, std::int64_t spanUs, const Trigger& trigger) {
@@ -61,7 +62,8 @@ SweepWindow LiveSweep(const TraceStore& store, std::int64_t spanUs, const Trigge
 SweepWindow WholeTrace(const TraceStore& store) {
   const std::int64_t length = store.EndUs() - store.BeginUs();
   const std::int64_t span =
-      length > 0 ? std::llround(static_cast<double>(length) * kEndMargin) : kEmptySpanUs;
+      length > 0 ? std::llround(static_cast<double>(length) * kWholeTraceSpanPerLength)
+                 : kEmptySpanUs;
   return {store.BeginUs(), span, false};
 }
 

@@ -37,9 +37,9 @@ struct SweepWindow {
 // From 100 us to 10 minutes a division, in steps of 1, 2 and 5.
 std::span<const std::int64_t> TimePerDivSteps();
 // The index of the step nearest to `timePerDivUs`.
-std::size_t NearestTimePerDiv(std::int64_t timePerDivUs);
+std::size_t NearestTimePerDivStep(std::int64_t timePerDivUs);
 // The step that shows all of [0, spanUs) in the divisions.
-std::size_t TimePerDivToShow(std::int64_t spanUs);
+std::size_t TimePerDivStepHolding(std::int64_t spanUs);
 
 // The sweep a running scope shows: the newest sweep that starts at a trigger and is complete,
 // else (no trigger, or none found) the newest `spanUs` of the trace.

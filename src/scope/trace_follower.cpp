@@ -7,7 +7,7 @@
 namespace scope {
 namespace {
 
-constexpr std::size_t kHeadBytes = 256;
+constexpr std::size_t kFirstBytesKept = 256;
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 }  // namespace
@@ -32,16 +32,16 @@ TraceFollower::Progress TraceFollower::Poll(TraceReader& reader) {
   const auto size = static_cast<std::uint64_t>(end);
 
   bool restart = size < offset_;
-  if (!restart && !head_.empty()) {
-    std::string head(head_.size(), '\0');
+  if (!restart && !firstBytes_.empty()) {
+    std::string firstBytesNow(firstBytes_.size(), '\0');
     file.seekg(0);
-    file.read(head.data(), static_cast<std::streamsize>(head.size()));
-    restart = !file || head != head_;
+    file.read(firstBytesNow.data(), static_cast<std::streamsize>(firstBytesNow.size()));
+    restart = !file || firstBytesNow != firstBytes_;
   }
   if (restart) {
     reader.Reset();
     offset_ = 0;
-    head_.clear();
+    firstBytes_.clear();
     progress.restarted = true;
   }
 
@@ -49,17 +49,17 @@ TraceFollower::Progress TraceFollower::Poll(TraceReader& reader) {
   progress.behind = size - offset_ > toRead;
   file.clear();
   file.seekg(static_cast<std::streamoff>(offset_));
-  buffer_.resize(kChunkBytes);
+  readBuffer_.resize(kChunkBytes);
   for (std::uint64_t left = toRead; left > 0 && file;) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunkBytes));
-    file.read(buffer_.data(), static_cast<std::streamsize>(want));
+    file.read(readBuffer_.data(), static_cast<std::streamsize>(want));
     const auto got = static_cast<std::size_t>(file.gcount());
     if (got == 0) {
       break;
     }
-    const std::string_view chunk(buffer_.data(), got);
-    if (head_.size() < kHeadBytes) {
-      head_.append(chunk.substr(0, kHeadBytes - head_.size()));
+    const std::string_view chunk(readBuffer_.data(), got);
+    if (firstBytes_.size() < kFirstBytesKept) {
+      firstBytes_.append(chunk.substr(0, kFirstBytesKept - firstBytes_.size()));
     }
     reader.Feed(chunk);
     offset_ += got;

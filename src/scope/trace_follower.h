@@ -41,8 +41,8 @@ class TraceFollower {
   State state_ = State::Waiting;
   std::uint64_t offset_ = 0;
   // The file's first bytes as read: a replaced file differs in them (its times are its own).
-  std::string head_;
-  std::string buffer_;
+  std::string firstBytes_;
+  std::string readBuffer_;
 };
 
 }  // namespace scope

@@ -15,48 +15,48 @@ void TraceReader::Feed(std::string_view bytes) {
     const std::size_t newline = bytes.find('\n');
     const std::string_view part = bytes.substr(0, newline);
     if (newline == std::string_view::npos) {
-      if (!overlong_ && pending_.size() + part.size() <= kMaxLineBytes) {
-        pending_.append(part);
+      if (!skippingLongLine_ && partialLine_.size() + part.size() <= kMaxLineBytes) {
+        partialLine_.append(part);
       } else {
-        overlong_ = true;
-        pending_.clear();
+        skippingLongLine_ = true;
+        partialLine_.clear();
       }
       return;
     }
-    if (pending_.empty() && !overlong_) {
-      Line(part);
+    if (partialLine_.empty() && !skippingLongLine_) {
+      TakeLine(part);
     } else {
-      if (!overlong_ && pending_.size() + part.size() <= kMaxLineBytes) {
-        pending_.append(part);
+      if (!skippingLongLine_ && partialLine_.size() + part.size() <= kMaxLineBytes) {
+        partialLine_.append(part);
       } else {
-        overlong_ = true;
+        skippingLongLine_ = true;
       }
-      Line(overlong_ ? std::string_view{} : std::string_view{pending_});
-      pending_.clear();
-      overlong_ = false;
+      TakeLine(skippingLongLine_ ? std::string_view{} : std::string_view{partialLine_});
+      partialLine_.clear();
+      skippingLongLine_ = false;
     }
     bytes.remove_prefix(newline + 1);
   }
 }
 
 void TraceReader::Finish() {
-  if (!pending_.empty() || overlong_) {
-    Line(overlong_ ? std::string_view{} : std::string_view{pending_});
-    pending_.clear();
-    overlong_ = false;
+  if (!partialLine_.empty() || skippingLongLine_) {
+    TakeLine(skippingLongLine_ ? std::string_view{} : std::string_view{partialLine_});
+    partialLine_.clear();
+    skippingLongLine_ = false;
   }
 }
 
 void TraceReader::Reset() {
   store_.Clear();
-  pending_.clear();
-  overlong_ = false;
+  partialLine_.clear();
+  skippingLongLine_ = false;
   lines_ = 0;
   badLines_ = 0;
   firstBadLine_ = 0;
 }
 
-void TraceReader::Line(std::string_view line) {
+void TraceReader::TakeLine(std::string_view line) {
   ++lines_;
   if (const auto event = board_output::ParseTraceLine(line); event && store_.Add(*event)) {
     return;

@@ -28,11 +28,13 @@ class TraceReader {
   const TraceStore& Store() const { return store_; }
 
  private:
-  void Line(std::string_view line);
+  void TakeLine(std::string_view line);
 
   TraceStore& store_;
-  std::string pending_;
-  bool overlong_ = false;
+  // The start of a line whose end has not come yet.
+  std::string partialLine_;
+  // The line being read is longer than any trace line: skipped up to its end, not kept.
+  bool skippingLongLine_ = false;
   std::uint64_t lines_ = 0;
   std::uint64_t badLines_ = 0;
   std::uint64_t firstBadLine_ = 0;

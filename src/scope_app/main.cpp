@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
       QStringLiteral("Shows the simulated board's output as an oscilloscope would.\n"
                      "With no trace, it finds the running brellix-test by itself and follows its "
                      "board live; with\n"
-                     "several running it shows the newest, and the Board menu (B) picks another."));
+                     "several running it shows the newest, and the Board menu (%1) picks another.")
+          .arg(scope::BoardMenuKey().toString(QKeySequence::NativeText)));
   parser.addOptions(options.All());
   parser.addPositionalArgument(
       QStringLiteral("trace"),

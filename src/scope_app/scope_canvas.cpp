@@ -1,5 +1,6 @@
 #include "scope_canvas.h"
 
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QWheelEvent>
@@ -19,11 +20,17 @@ ScopeCanvas::ScopeCanvas(const TraceStore& store, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(480, 320);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setToolTip(tr("Drag or turn the wheel to scroll through time; Ctrl+wheel zooms."));
+  setToolTip(tr("Drag or turn the wheel to scroll through time; %1 zooms.").arg(ZoomWheelName()));
 }
 
-void ScopeCanvas::Show(const SweepWindow& window, const PaintOptions& options) {
-  window_ = window;
+QString ScopeCanvas::ZoomWheelName() {
+  // The modifier alone reads "Ctrl+", ready for what goes with it.
+  return QKeySequence(static_cast<int>(kZoomModifier)).toString(QKeySequence::NativeText) +
+         tr("wheel");
+}
+
+void ScopeCanvas::Show(const SweepWindow& sweep, const PaintOptions& options) {
+  sweep_ = sweep;
   options_ = options;
   update();
 }
@@ -34,11 +41,11 @@ int ScopeCanvas::PlotWidth() const {
 
 void ScopeCanvas::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  PaintScope(painter, rect(), store_, window_, options_);
+  PaintScope(painter, rect(), store_, sweep_, options_);
 }
 
 void ScopeCanvas::mousePressEvent(QMouseEvent* event) {
-  dragX_ = event->position().x();
+  lastDragX_ = event->position().x();
   event->accept();
 }
 
@@ -46,8 +53,8 @@ void ScopeCanvas::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton) || PlotWidth() <= 0) {
     return;
   }
-  const double dx = event->position().x() - dragX_;
-  dragX_ = event->position().x();
+  const double dx = event->position().x() - lastDragX_;
+  lastDragX_ = event->position().x();
   if (onPan && dx != 0) {
     onPan(-dx / PlotWidth());
   }
@@ -56,7 +63,7 @@ void ScopeCanvas::mouseMoveEvent(QMouseEvent* event) {
 void ScopeCanvas::wheelEvent(QWheelEvent* event) {
   const QPoint angle = event->angleDelta();
   const int delta = angle.y() != 0 ? angle.y() : angle.x();
-  if (event->modifiers() & Qt::ControlModifier) {
+  if (event->modifiers() & kZoomModifier) {
     const QRect plot = PlotRect(rect(), false);
     const double anchor =
         plot.width() > 0 ? (event->position().x() - plot.left()) / plot.width() : 0.5;

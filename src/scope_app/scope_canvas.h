@@ -13,8 +13,11 @@ class ScopeCanvas : public QWidget {
  public:
   ScopeCanvas(const TraceStore& store, QWidget* parent);
 
-  void Show(const SweepWindow& window, const PaintOptions& options);
-  const SweepWindow& Shown() const { return window_; }
+  // The key held down while the wheel zooms, and the two named as the window's words name them.
+  static constexpr Qt::KeyboardModifier kZoomModifier = Qt::ControlModifier;
+  static QString ZoomWheelName();
+
+  void Show(const SweepWindow& sweep, const PaintOptions& options);
   // The plot's width in pixels, to turn a drag into time.
   int PlotWidth() const;
 
@@ -31,9 +34,9 @@ class ScopeCanvas : public QWidget {
 
  private:
   const TraceStore& store_;
-  SweepWindow window_;
+  SweepWindow sweep_;
   PaintOptions options_;
-  double dragX_ = 0;
+  double lastDragX_ = 0;
 };
 
 }  // namespace scope

@@ -24,14 +24,14 @@ const QColor kUnderrunShade(255, 40, 40, 70);
 const QColor kLabelBacking(16, 16, 20, 200);
 
 constexpr int kLeftMargin = 96;
-constexpr int kMarkRow = 22;  // room above the plot for the marks' labels and the underrun strip
+constexpr int kTopMargin = 22;  // room above the plot for the marks' labels and the underrun strip
 constexpr int kBottomMargin = 20;
-constexpr int kFooter = 20;
+constexpr int kFooterHeight = 20;
 constexpr int kBandGap = 8;
 constexpr int kChannelCount = static_cast<int>(kChannels);
-constexpr int kRugHeight = 4;     // the strip above the plot that shows every underrun
-constexpr double kRugOnlyPx = 1;  // an underrun narrower than this is shown by the strip alone
-constexpr double kMergePx = 6;    // marks closer than this are drawn as one
+constexpr int kUnderrunStripHeight = 4;  // the strip above the plot that shows every underrun
+constexpr double kStripOnlyPx = 1;  // an underrun narrower than this is shown by the strip alone
+constexpr double kMergePx = 6;      // marks closer than this are drawn as one
 constexpr int kLabelGap = 6;
 constexpr int kTriggerMarkPx = 5;
 
@@ -109,7 +109,7 @@ std::vector<MarkText> PaintMarks(QPainter& painter, const QRect& plot, const Tra
   std::vector<double> columns;
   // The columns of the strip above the plot that hold an underrun: filled once each, however
   // many underruns a column holds.
-  std::vector<bool> strip(static_cast<std::size_t>(plot.width()));
+  std::vector<bool> underrunColumns(static_cast<std::size_t>(plot.width()));
   for (const Mark& mark : store.MarksIn(window.fromUs, window.fromUs + window.spanUs)) {
     const double x = TimeToColumn(mark.tUs, window, plot.left(), plot.width());
     if (mark.kind == MarkKind::Underrun) {
@@ -117,10 +117,10 @@ std::vector<MarkText> PaintMarks(QPainter& painter, const QRect& plot, const Tra
       const double from = std::max(x, double(plot.left()));
       const double to = std::min(std::max(xEnd, x + 1), double(plot.right() + 1));
       for (auto c = static_cast<int>(from); c < static_cast<int>(std::ceil(to)); ++c) {
-        strip[static_cast<std::size_t>(c - plot.left())] = true;
+        underrunColumns[static_cast<std::size_t>(c - plot.left())] = true;
       }
       // One wide enough to see is also shaded where it held the output, with its line and label.
-      if (xEnd - x < kRugOnlyPx) {
+      if (xEnd - x < kStripOnlyPx) {
         continue;
       }
       painter.fillRect(QRectF(QPointF(from, plot.top()), QPointF(to, plot.bottom() + 1)),
@@ -133,13 +133,13 @@ std::vector<MarkText> PaintMarks(QPainter& painter, const QRect& plot, const Tra
     columns.push_back(x);
   }
 
-  for (std::size_t c = 0; c < strip.size();) {
+  for (std::size_t c = 0; c < underrunColumns.size();) {
     const std::size_t first = c;
-    for (; c < strip.size() && strip[c] == strip[first]; ++c) {
+    for (; c < underrunColumns.size() && underrunColumns[c] == underrunColumns[first]; ++c) {
     }
-    if (strip[first]) {
-      painter.fillRect(plot.left() + static_cast<int>(first), plot.top() - kRugHeight,
-                       static_cast<int>(c - first), kRugHeight, kStopColour);
+    if (underrunColumns[first]) {
+      painter.fillRect(plot.left() + static_cast<int>(first), plot.top() - kUnderrunStripHeight,
+                       static_cast<int>(c - first), kUnderrunStripHeight, kStopColour);
     }
   }
 
@@ -155,9 +155,9 @@ std::vector<MarkText> PaintMarks(QPainter& painter, const QRect& plot, const Tra
   }
   // Labels go above the plot, or on a second row just inside it where the first is taken; one
   // with no room on either is left out, its dashed line stays.
-  const std::array<int, 2> labelRows{plot.top() - kRugHeight - 3,
+  const std::array<int, 2> labelRows{plot.top() - kUnderrunStripHeight - 3,
                                      plot.top() + metrics.ascent() + 1};
-  const std::vector<LabelSlot> places =
+  const std::vector<LabelSlot> labelSlots =
       PlaceLabels(groupColumns, widths, plot.left(), plot.right() + 1,
                   static_cast<int>(labelRows.size()), kLabelGap);
   std::vector<MarkText> texts;
@@ -168,9 +168,10 @@ std::vector<MarkText> PaintMarks(QPainter& painter, const QRect& plot, const Tra
     pen.setStyle(Qt::DashLine);
     painter.setPen(pen);
     painter.drawLine(groupColumns[g], plot.top() - 4, groupColumns[g], plot.bottom());
-    if (places[g].row >= 0) {
-      texts.push_back(
-          {{places[g].x, labelRows[static_cast<std::size_t>(places[g].row)]}, colour, labels[g]});
+    if (labelSlots[g].row >= 0) {
+      texts.push_back({{labelSlots[g].x, labelRows[static_cast<std::size_t>(labelSlots[g].row)]},
+                       colour,
+                       labels[g]});
     }
   }
   return texts;
@@ -193,12 +194,12 @@ void PaintChannels(QPainter& painter, const QRect& plot, const std::vector<Band>
   std::vector<ColumnEnvelope> columns(static_cast<std::size_t>(plot.width()));
   store.Envelope(window.fromUs, window.fromUs + window.spanUs, columns);
   // One rectangle a pixel wide per column and channel: the raster engine fills those fastest.
-  std::vector<QRect> spans;
-  spans.reserve(columns.size());
+  std::vector<QRect> columnBars;
+  columnBars.reserve(columns.size());
   // Drawn last on top: channel 0, as the trigger's default channel.
   for (std::size_t c = kChannels; c-- > 0;) {
     const Band& band = bands[std::min(c, bands.size() - 1)];
-    spans.clear();
+    columnBars.clear();
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const ColumnEnvelope& column = columns[i];
       if (!column.valid) {
@@ -206,11 +207,11 @@ void PaintChannels(QPainter& painter, const QRect& plot, const std::vector<Band>
       }
       const int top = CodeToRow(column.max[c], band.top, band.height);
       const int bottom = CodeToRow(column.min[c], band.top, band.height);
-      spans.emplace_back(plot.left() + static_cast<int>(i), top, 1, bottom - top + 1);
+      columnBars.emplace_back(plot.left() + static_cast<int>(i), top, 1, bottom - top + 1);
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(kChannelColours[c]);
-    painter.drawRects(spans.data(), static_cast<int>(spans.size()));
+    painter.drawRects(columnBars.data(), static_cast<int>(columnBars.size()));
     // Past the trace's end the board holds its last codes: dotted, as nothing was written there.
     const double endX = TimeToColumn(store.EndUs(), window, plot.left(), plot.width());
     if (store.HasOutput() && endX < plot.right()) {
@@ -229,7 +230,7 @@ int TickColumn(std::int64_t tUs, const SweepWindow& window, const QRect& plot) {
 
 // Each band's channel, in its colour, in the margin between its top and middle scale labels; the
 // overlaid picture lists the three there one under another.
-void PaintNames(QPainter& painter, const QRect& plot, const std::vector<Band>& bands) {
+void PaintChannelNames(QPainter& painter, const QRect& plot, const std::vector<Band>& bands) {
   QFont font = painter.font();
   font.setBold(true);
   painter.save();
@@ -254,23 +255,23 @@ void PaintAxis(QPainter& painter, const QRect& plot, const SweepWindow& window,
   const QFontMetrics metrics = painter.fontMetrics();
   painter.setPen(kText);
   const int baseline = plot.bottom() + 4 + metrics.ascent();
-  int end = plot.left() - kLabelGap;
+  int lastLabelEnd = plot.left() - kLabelGap;
   for (const AxisTick& tick : axis.ticks) {
     const QString label = QString::fromStdString(tick.label);
     const int width = metrics.horizontalAdvance(label);
     const int x = std::clamp(TickColumn(tick.tUs, window, plot) - width / 2, plot.left(),
                              plot.right() + 1 - width);
-    if (x < end + kLabelGap) {
+    if (x < lastLabelEnd + kLabelGap) {
       continue;
     }
     const int column = TickColumn(tick.tUs, window, plot);
     painter.drawLine(column, plot.bottom() + 1, column, plot.bottom() + 3);
     painter.drawText(x, baseline, label);
-    end = x + width;
+    lastLabelEnd = x + width;
   }
   const QString perDivision = QString::fromStdString(FormatDuration(axis.stepUs) + "/div");
   painter.drawText(plot.left() - 6 - metrics.horizontalAdvance(perDivision),
-                   plot.top() - kRugHeight - 3, perDivision);
+                   plot.top() - kUnderrunStripHeight - 3, perDivision);
 }
 
 // A small triangle in the trigger channel's colour: at the right edge of the plot pointing at its
@@ -304,7 +305,8 @@ QString ChannelName(int channel) {
 }
 
 QRect PlotRect(const QRect& area, bool withFooter) {
-  return area.adjusted(kLeftMargin, kMarkRow, -8, -(kBottomMargin + (withFooter ? kFooter : 0)));
+  return area.adjusted(kLeftMargin, kTopMargin, -8,
+                       -(kBottomMargin + (withFooter ? kFooterHeight : 0)));
 }
 
 void PaintScope(QPainter& painter, const QRect& area, const TraceStore& store,
@@ -326,7 +328,7 @@ void PaintScope(QPainter& painter, const QRect& area, const TraceStore& store,
   for (const Band& band : bands) {
     PaintScale(painter, plot, band);
   }
-  PaintNames(painter, plot, bands);
+  PaintChannelNames(painter, plot, bands);
   const std::vector<MarkText> markTexts = PaintMarks(painter, plot, store, window);
   PaintChannels(painter, plot, bands, store, window);
   PaintMarkTexts(painter, markTexts);

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "boards_menu.h"
-
 namespace scope {
 namespace {
 
@@ -28,23 +26,15 @@ void ScopeSource::OpenTrace(const QString& path) {
 }
 
 void ScopeSource::FollowBoards(const live::BoardEntry* board) {
-  auto* live = std::get_if<Live>(&input_);
-  if (live == nullptr || !live->boards) {
+  auto* live = std::get_if<LiveBoards>(&input_);
+  if (live == nullptr || !live->HasFolder()) {
     reader_.Reset();
-    live = &input_.emplace<Live>();
-    const live::Folder folder = live::BoardFolder(false);
-    live->problem = QString::fromStdString(folder.problem);
-    if (folder.problem.empty()) {
-      live->boards = std::make_unique<LiveBoards>(folder.path);
-    }
-  }
-  if (!live->boards) {
-    return;
+    live = &input_.emplace<LiveBoards>(live::BoardFolder(false));
   }
   if (board != nullptr) {
-    live->boards->Pick(*board);
+    live->Pick(*board);
   } else {
-    live->boards->FollowNewest();
+    live->FollowNewest();
   }
 }
 
@@ -54,17 +44,12 @@ ScopeSource::Progress ScopeSource::Poll() {
     const TraceFollower::Progress read = trace->Poll(reader_);
     progress.changed = read.bytes > 0 || read.restarted;
     // A file larger than one poll reads is read on at once, between frames.
-    progress.next = read.behind ? std::chrono::milliseconds{0} : kPollInterval;
-  } else if (auto* live = std::get_if<Live>(&input_)) {
-    if (live->boards) {
-      const LiveBoards::Progress read = live->boards->Poll(store_);
-      progress.switched = read.switched;
-      progress.changed = read.switched || read.events > 0 || read.lost > 0;
-    }
-    const QString state = LiveState(live->boards.get(), live->problem);
-    progress.changed = progress.changed || state != live->state;
-    live->state = state;
-    progress.next = kPollInterval;
+    progress.pollAgainIn = read.behind ? std::chrono::milliseconds{0} : kPollInterval;
+  } else if (auto* live = std::get_if<LiveBoards>(&input_)) {
+    const LiveBoards::Progress read = live->Poll(store_);
+    progress.switched = read.switched;
+    progress.changed = read.changed;
+    progress.pollAgainIn = kPollInterval;
   }
   return progress;
 }
@@ -73,27 +58,29 @@ QString ScopeSource::Caption() const {
   if (const auto* trace = std::get_if<TraceFollower>(&input_)) {
     return Tr("Brellix Scope — %1").arg(QFileInfo(PathText(*trace)).fileName());
   }
-  if (const auto* live = std::get_if<Live>(&input_); live != nullptr && live->boards) {
-    return LiveCaption(*live->boards);
+  if (const auto* live = std::get_if<LiveBoards>(&input_); live != nullptr && live->HasFolder()) {
+    return Tr("Brellix Scope — %1").arg(QString::fromStdString(live->Caption()));
   }
   return Tr("Brellix Scope");
 }
 
-QString ScopeSource::State(const QString& sweep) const {
+QString ScopeSource::State(const std::string& sweepState, const KeyNames& keys) const {
   if (const auto* trace = std::get_if<TraceFollower>(&input_)) {
     return trace->GetState() == TraceFollower::State::Waiting
                ? Tr("waiting for %1").arg(PathText(*trace))
-               : sweep;
+               : QString::fromStdString(sweepState);
   }
-  if (const auto* live = std::get_if<Live>(&input_)) {
-    return live->state;
+  if (const auto* live = std::get_if<LiveBoards>(&input_)) {
+    return QString::fromStdString(live->State(keys));
   }
-  return Tr("no trace open (Ctrl+O)");
+  return Tr("no trace open (%1)").arg(QString::fromStdString(keys.openTrace));
 }
 
-QString ScopeSource::Notice() const {
-  const auto* live = std::get_if<Live>(&input_);
-  return live != nullptr && ShownBoard() == nullptr ? live->state : QString();
+QString ScopeSource::Notice(const KeyNames& keys) const {
+  const auto* live = std::get_if<LiveBoards>(&input_);
+  return live != nullptr && live->ShownBoard() == nullptr
+             ? QString::fromStdString(live->State(keys))
+             : QString();
 }
 
 const TraceFollower* ScopeSource::Trace() const {
@@ -101,15 +88,15 @@ const TraceFollower* ScopeSource::Trace() const {
 }
 
 std::vector<live::BoardEntry> ScopeSource::RunningBoards() const {
-  if (const auto* live = std::get_if<Live>(&input_); live != nullptr && live->boards) {
-    return live->boards->Running();
+  if (const auto* live = std::get_if<LiveBoards>(&input_); live != nullptr && live->HasFolder()) {
+    return live->RunningBoards();
   }
   return live::RunningBoards(live::BoardFolder(false).path);
 }
 
 const live::BoardEntry* ScopeSource::ShownBoard() const {
-  const auto* live = std::get_if<Live>(&input_);
-  return live != nullptr && live->boards ? live->boards->Shown() : nullptr;
+  const auto* live = std::get_if<LiveBoards>(&input_);
+  return live != nullptr ? live->ShownBoard() : nullptr;
 }
 
 }  // namespace scope

@@ -5,8 +5,8 @@
 
 #include <QString>
 #include <chrono>
-#include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -31,18 +31,18 @@ class ScopeSource {
     bool changed = false;   // the picture or the state has something new to show
     bool switched = false;  // another board is shown, from its start
     // When to poll again; never while nothing is open.
-    std::optional<std::chrono::milliseconds> next;
+    std::optional<std::chrono::milliseconds> pollAgainIn;
   };
   // Reads what is new, as the input's own follower or ring says.
   Progress Poll();
 
   // The window's caption.
   QString Caption() const;
-  // What the input is doing, for the end of the status line; `sweep` is what the window's sweep
-  // does ("running", "stopped"), said of a trace file being read.
-  QString State(const QString& sweep) const;
+  // What the input is doing, for the end of the status line; `sweepState` is what the sweep
+  // does ("running", "stopped"), said of a trace file being read. `keys` names the keys to press.
+  QString State(const std::string& sweepState, const KeyNames& keys) const;
   // The words over the picture while there is no board to show; empty otherwise.
-  QString Notice() const;
+  QString Notice(const KeyNames& keys) const;
 
   // The trace file followed, or null when it is not a file.
   const TraceFollower* Trace() const;
@@ -51,15 +51,9 @@ class ScopeSource {
   const live::BoardEntry* ShownBoard() const;
 
  private:
-  struct Live {
-    std::unique_ptr<LiveBoards> boards;  // null when the folder could not be had
-    QString problem;                     // why not
-    QString state;                       // as of the last poll
-  };
-
   TraceReader& reader_;
   TraceStore& store_;
-  std::variant<std::monostate, TraceFollower, Live> input_;
+  std::variant<std::monostate, TraceFollower, LiveBoards> input_;
 };
 
 }  // namespace scope

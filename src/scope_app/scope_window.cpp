@@ -5,27 +5,32 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
-#include "boards_menu.h"
 #include "status_line.h"
 
 namespace scope {
 namespace {
 
 constexpr auto kFrameInterval = std::chrono::milliseconds{16};
-constexpr std::int64_t kDefaultTimePerDivUs = 5'000;  // a cycle of the eight heights and more
+constexpr QSize kUsualSize{1100, 640};
+
+// A key as the words on the screen name it.
+QString KeyName(const QKeySequence& keys) {
+  return keys.toString(QKeySequence::NativeText);
+}
 
 QString WithShortcut(const QString& tip, const QKeySequence& keys) {
-  return QStringLiteral("%1 (%2)").arg(tip, keys.toString(QKeySequence::NativeText));
+  return QStringLiteral("%1 (%2)").arg(tip, KeyName(keys));
 }
 
 QAction* AddAction(QWidget* owner, QToolBar* bar, const QString& text, const QString& tip,
@@ -52,27 +57,46 @@ QAction* AddSwitch(QWidget* owner, QToolBar* bar, const QString& text, const QSt
 
 }  // namespace
 
-ScopeWindow::ScopeWindow(QWidget* parent)
-    : QMainWindow(parent), timePerDiv_(NearestTimePerDiv(kDefaultTimePerDivUs)) {
+QKeySequence BoardMenuKey() {
+  return QKeySequence(Qt::Key_B);
+}
+
+QRect FirstGeometry(const QSize& wanted, const QSize& least, const QRect& available) {
+  const QSize room = available.size() * 8 / 9;
+  QRect geometry(QPoint(), wanted.boundedTo(room).expandedTo(least));
+  geometry.moveCenter(available.center());
+  geometry.moveTopLeft(QPoint(std::max(geometry.left(), available.left()),
+                              std::max(geometry.top(), available.top())));
+  return geometry;
+}
+
+ScopeWindow::ScopeWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(tr("Brellix Scope"));
   canvas_ = new ScopeCanvas(store_, this);
-  canvas_->onPan = [this](double share) { Pan(share); };
-  canvas_->onZoom = [this](int steps, double anchor) { Zoom(steps, anchor); };
+  canvas_->onPan = [this](double share) {
+    sweep_.Pan(share);
+    SweepChanged();
+  };
+  canvas_->onZoom = [this](int steps, double anchor) {
+    sweep_.Zoom(steps, anchor);
+    SweepChanged();
+  };
   setCentralWidget(canvas_);
   canvas_->setAccessibleName(tr("Picture of the output"));
-  status_ = new QLabel(this);
+  statusLabel_ = new QLabel(this);
   // Whatever its text, it leaves the window's least width alone.
-  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  status_->installEventFilter(this);
-  statusBar()->addWidget(status_, 1);
-  notice_ = new QLabel(canvas_);
-  notice_->setAlignment(Qt::AlignCenter);
-  notice_->setWordWrap(true);
-  notice_->setStyleSheet(QStringLiteral("color: #e0e0e0; font-size: 15pt;"));
-  notice_->hide();
-  (new QVBoxLayout(canvas_))->addWidget(notice_);
+  statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  statusLabel_->installEventFilter(this);
+  statusBar()->addWidget(statusLabel_, 1);
+  noticeLabel_ = new QLabel(canvas_);
+  noticeLabel_->setAlignment(Qt::AlignCenter);
+  noticeLabel_->setWordWrap(true);
+  noticeLabel_->setStyleSheet(QStringLiteral("color: #e0e0e0; font-size: 15pt;"));
+  noticeLabel_->hide();
+  (new QVBoxLayout(canvas_))->addWidget(noticeLabel_);
   BuildControls();
-  resize(1100, 640);
+  // Within the screen at any scale: 1100 × 640 at 2× is wider than many a laptop's screen.
+  setGeometry(FirstGeometry(kUsualSize, minimumSizeHint(), screen()->availableGeometry()));
 
   pollTimer_.setTimerType(Qt::PreciseTimer);
   frameTimer_.setTimerType(Qt::PreciseTimer);
@@ -97,7 +121,7 @@ void ScopeWindow::BuildControls() {
                              tr("Stacked: each channel in a band of its own; clear to overlay "
                                 "them"),
                              {QKeySequence(Qt::Key_S)}, true);
-  connect(stackedAction_, &QAction::toggled, this, [this] { changed_ = true; });
+  connect(stackedAction_, &QAction::toggled, this, [this] { redrawDue_ = true; });
   bar->addSeparator();
   AddScrollControls(bar);
   // Tab reaches every control; a click on a button leaves the keys with the picture.
@@ -113,19 +137,38 @@ void ScopeWindow::AddInputControls(QToolBar* bar) {
                             {QKeySequence::Open});
   connect(open, &QAction::triggered, this, &ScopeWindow::ChooseTrace);
   boardsMenu_ = new QMenu(this);
-  connect(boardsMenu_, &QMenu::aboutToShow, this, [this] {
-    FillBoardsMenu(boardsMenu_, source_.RunningBoards(), source_.ShownBoard(),
-                   [this](const live::BoardEntry* board) { FollowBoards(board); });
-  });
+  connect(boardsMenu_, &QMenu::aboutToShow, this, &ScopeWindow::FillBoardsMenu);
   auto* boardsButton = new QToolButton(this);
   boardsButton->setText(tr("Board"));
   boardsButton->setMenu(boardsMenu_);
   boardsButton->setPopupMode(QToolButton::InstantPopup);
-  boardsButton->setToolTip(tr("Show a running simulated board live (B)"));
   bar->addWidget(boardsButton);
   QAction* pickBoard =
-      AddAction(this, nullptr, tr("Board"), tr("Pick a running board"), {QKeySequence(Qt::Key_B)});
+      AddAction(this, nullptr, tr("Board"), tr("Pick a running board"), {BoardMenuKey()});
   connect(pickBoard, &QAction::triggered, boardsButton, &QToolButton::showMenu);
+  boardsButton->setToolTip(
+      WithShortcut(tr("Show a running simulated board live"), pickBoard->shortcut()));
+  // The words of the input name these keys as they are bound.
+  keyNames_ = {KeyName(pickBoard->shortcut()).toStdString(),
+               KeyName(open->shortcut()).toStdString()};
+}
+
+void ScopeWindow::FillBoardsMenu() {
+  boardsMenu_->clear();
+  QAction* newest = boardsMenu_->addAction(tr("Follow the newest board"));
+  connect(newest, &QAction::triggered, this, [this] { FollowBoards(nullptr); });
+  boardsMenu_->addSeparator();
+  const std::vector<live::BoardEntry> running = source_.RunningBoards();
+  if (running.empty()) {
+    boardsMenu_->addAction(tr("No simulated board is running"))->setEnabled(false);
+  }
+  const live::BoardEntry* shown = source_.ShownBoard();
+  for (const live::BoardEntry& board : running) {
+    QAction* item = boardsMenu_->addAction(QString::fromStdString(BoardName(board)));
+    item->setCheckable(true);
+    item->setChecked(shown != nullptr && live::SameBoard(board, *shown));
+    connect(item, &QAction::triggered, this, [this, board] { FollowBoards(&board); });
+  }
 }
 
 void ScopeWindow::ChooseTrace() {
@@ -146,56 +189,63 @@ void ScopeWindow::AddSweepControls(QToolBar* bar) {
                          tr("Run: follow the trace; clear to freeze the picture while the file "
                             "goes on growing"),
                          {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_R)}, true);
-  connect(runAction_, &QAction::toggled, this, &ScopeWindow::SetRunning);
+  connect(runAction_, &QAction::toggled, this, [this](bool on) {
+    sweep_.SetRunning(on);
+    SweepChanged();
+  });
 
   timePerDivBox_ = new QComboBox(this);
   for (const std::int64_t us : TimePerDivSteps()) {
     timePerDivBox_->addItem(QString::fromStdString(FormatDuration(us) + "/div"));
   }
-  timePerDivBox_->setCurrentIndex(static_cast<int>(timePerDiv_));
+  timePerDivBox_->setCurrentIndex(static_cast<int>(sweep_.TimePerDivStep()));
   timePerDivBox_->setAccessibleName(tr("Time per division"));
-  timePerDivBox_->setToolTip(tr("Time per division (zoom: + and −, or Ctrl+wheel)"));
   bar->addWidget(timePerDivBox_);
-  connect(timePerDivBox_, &QComboBox::activated, this,
-          [this](int index) { SetTimePerDiv(static_cast<std::size_t>(index), 0.5); });
+  connect(timePerDivBox_, &QComboBox::activated, this, [this](int index) {
+    sweep_.SetTimePerDivStep(static_cast<std::size_t>(index), 0.5);
+    SweepChanged();
+  });
   QAction* zoomIn = AddAction(this, nullptr, tr("Zoom in"), tr("Less time per division"),
                               {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
-  connect(zoomIn, &QAction::triggered, this, [this] { Zoom(1, 0.5); });
+  RouteToSweep(zoomIn, [](SweepControl& sweep) { sweep.Zoom(1, 0.5); });
   QAction* zoomOut = AddAction(this, nullptr, tr("Zoom out"), tr("More time per division"),
                                {QKeySequence(Qt::Key_Minus)});
-  connect(zoomOut, &QAction::triggered, this, [this] { Zoom(-1, 0.5); });
+  RouteToSweep(zoomOut, [](SweepControl& sweep) { sweep.Zoom(-1, 0.5); });
+  timePerDivBox_->setToolTip(tr("Time per division (zoom: %1 and %2, or %3)")
+                                 .arg(KeyName(zoomIn->shortcut()), KeyName(zoomOut->shortcut()),
+                                      ScopeCanvas::ZoomWheelName()));
 }
 
 void ScopeWindow::AddTriggerControls(QToolBar* bar) {
   triggerAction_ = AddSwitch(this, bar, tr("Trigger"),
                              tr("Trigger: start every sweep where the channel rises through the "
                                 "level, so the picture stands still"),
-                             {QKeySequence(Qt::Key_T)}, trigger_.enabled);
-  connect(triggerAction_, &QAction::toggled, this, [this](bool on) {
-    trigger_.enabled = on;
-    changed_ = true;
-  });
+                             {QKeySequence(Qt::Key_T)}, sweep_.GetTrigger().enabled);
+  connect(triggerAction_, &QAction::toggled, this,
+          [this](bool on) { ChangeTrigger([on](Trigger& trigger) { trigger.enabled = on; }); });
   channelBox_ = new QComboBox(this);
   for (int c = 0; c < static_cast<int>(kChannels); ++c) {
     channelBox_->addItem(ChannelName(c));
     channelBox_->setItemData(c, kChannelColours[static_cast<std::size_t>(c)], Qt::DecorationRole);
   }
   channelBox_->setAccessibleName(tr("Trigger channel"));
-  channelBox_->setToolTip(tr("The DAC the trigger watches (Alt+0, Alt+1, Alt+2)"));
   bar->addWidget(channelBox_);
   connect(channelBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    trigger_.channel = std::max(index, 0);
-    changed_ = true;
+    ChangeTrigger([index](Trigger& trigger) { trigger.channel = std::max(index, 0); });
   });
+  QStringList pickKeys;
   for (int c = 0; c < static_cast<int>(kChannels); ++c) {
-    auto* pick = new QAction(this);
+    auto* pick = new QAction(tr("Trigger on %1").arg(ChannelName(c)), this);
     pick->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_0 + c)));
     addAction(pick);
     connect(pick, &QAction::triggered, this, [this, c] { channelBox_->setCurrentIndex(c); });
+    pickKeys << KeyName(pick->shortcut());
   }
+  channelBox_->setToolTip(
+      tr("The DAC the trigger watches (%1)").arg(pickKeys.join(QStringLiteral(", "))));
   levelBox_ = new QSpinBox(this);
   levelBox_->setRange(0, static_cast<int>(kMaxCode));
-  levelBox_->setValue(trigger_.level);
+  levelBox_->setValue(sweep_.GetTrigger().level);
   levelBox_->setPrefix(tr("level "));
   levelBox_->setAccessibleName(tr("Trigger level"));
   levelBox_->setToolTip(
@@ -203,36 +253,32 @@ void ScopeWindow::AddTriggerControls(QToolBar* bar) {
          "largest pulses, so only full scale crosses it"));
   bar->addWidget(levelBox_);
   connect(levelBox_, &QSpinBox::valueChanged, this, [this](int value) {
-    trigger_.level = static_cast<std::uint16_t>(value);
-    changed_ = true;
+    ChangeTrigger([value](Trigger& trigger) { trigger.level = static_cast<std::uint16_t>(value); });
   });
 }
 
 void ScopeWindow::AddScrollControls(QToolBar* bar) {
   QAction* back = AddAction(this, bar, tr("◀"), tr("Scroll back one division (stops the run)"),
                             {QKeySequence(Qt::Key_Left)});
-  connect(back, &QAction::triggered, this, [this] { Pan(-1.0 / kDivisions); });
+  RouteToSweep(back, [](SweepControl& sweep) { sweep.Pan(-1.0 / kDivisions); });
   QAction* forward =
       AddAction(this, bar, tr("▶"), tr("Scroll on one division"), {QKeySequence(Qt::Key_Right)});
-  connect(forward, &QAction::triggered, this, [this] { Pan(1.0 / kDivisions); });
+  RouteToSweep(forward, [](SweepControl& sweep) { sweep.Pan(1.0 / kDivisions); });
   QAction* pageBack = AddAction(this, nullptr, tr("Back a sweep"), tr("Scroll back one sweep"),
                                 {QKeySequence(Qt::Key_PageUp)});
-  connect(pageBack, &QAction::triggered, this, [this] { Pan(-1.0); });
+  RouteToSweep(pageBack, [](SweepControl& sweep) { sweep.Pan(-1.0); });
   QAction* pageForward = AddAction(this, nullptr, tr("On a sweep"), tr("Scroll on one sweep"),
                                    {QKeySequence(Qt::Key_PageDown)});
-  connect(pageForward, &QAction::triggered, this, [this] { Pan(1.0); });
+  RouteToSweep(pageForward, [](SweepControl& sweep) { sweep.Pan(1.0); });
   QAction* home = AddAction(this, nullptr, tr("Start"), tr("Go to the start of the trace"),
                             {QKeySequence(Qt::Key_Home)});
-  connect(home, &QAction::triggered, this, [this] {
-    SetRunning(false);
-    stopped_.fromUs = ClampFrom(store_, store_.BeginUs(), stopped_.spanUs);
-  });
+  RouteToSweep(home, [](SweepControl& sweep) { sweep.GoToStart(); });
   QAction* whole = AddAction(this, bar, tr("Whole"), tr("Show the whole trace (stops the run)"),
                              {QKeySequence(Qt::Key_W)});
-  connect(whole, &QAction::triggered, this, &ScopeWindow::ShowWholeTrace);
+  RouteToSweep(whole, [](SweepControl& sweep) { sweep.ShowWholeTrace(); });
   QAction* end = AddAction(this, bar, tr("Newest"), tr("Follow the newest output again (runs)"),
                            {QKeySequence(Qt::Key_End)});
-  connect(end, &QAction::triggered, this, [this] { SetRunning(true); });
+  RouteToSweep(end, [](SweepControl& sweep) { sweep.SetRunning(true); });
 
   // A glyph is no name for a screen reader.
   bar->widgetForAction(back)->setAccessibleName(tr("Scroll back"));
@@ -251,32 +297,35 @@ void ScopeWindow::Unwatch() {
 void ScopeWindow::OpenTrace(const QString& path) {
   Unwatch();
   source_.OpenTrace(path);
-  SetRunning(true);
+  sweep_.SetRunning(true);
+  SweepChanged();
   Poll();
 }
 
 void ScopeWindow::FollowBoards(const live::BoardEntry* board) {
   Unwatch();
   source_.FollowBoards(board);
-  SetRunning(true);
+  sweep_.SetRunning(true);
+  SweepChanged();
   Poll();
 }
 
 void ScopeWindow::Poll() {
   const ScopeSource::Progress progress = source_.Poll();
   if (progress.switched) {
-    SetRunning(true);
+    sweep_.SetRunning(true);
+    SweepChanged();
   }
-  changed_ = changed_ || progress.changed;
+  redrawDue_ = redrawDue_ || progress.changed;
   setWindowTitle(source_.Caption());
-  const QString notice = source_.Notice();
-  notice_->setText(notice);
-  notice_->setVisible(!notice.isEmpty());
+  const QString notice = source_.Notice(keyNames_);
+  noticeLabel_->setText(notice);
+  noticeLabel_->setVisible(!notice.isEmpty());
   if (const TraceFollower* trace = source_.Trace()) {
     Watch(*trace);
   }
-  if (progress.next) {
-    pollTimer_.start(*progress.next);
+  if (progress.pollAgainIn) {
+    pollTimer_.start(*progress.pollAgainIn);
   }
 }
 
@@ -296,17 +345,17 @@ void ScopeWindow::Watch(const TraceFollower& trace) {
 }
 
 void ScopeWindow::Frame() {
-  if (!changed_) {
+  if (!redrawDue_) {
     return;
   }
-  changed_ = false;
-  const SweepWindow window = running_ ? LiveSweep(store_, SpanUs(), trigger_) : stopped_;
+  redrawDue_ = false;
+  const SweepWindow shown = sweep_.Sweep();
+  const Trigger& trigger = sweep_.GetTrigger();
   canvas_->Show(
-      window,
-      {stackedAction_->isChecked(), {}, trigger_.enabled ? std::optional(trigger_) : std::nullopt});
-  const QString sweep =
-      running_ ? (window.triggered ? tr("running, triggered") : tr("running")) : tr("stopped");
-  ShowStatus(QString::fromStdString(StatusLine(reader_, window)), source_.State(sweep));
+      shown,
+      {stackedAction_->isChecked(), {}, trigger.enabled ? std::optional(trigger) : std::nullopt});
+  ShowStatus(QString::fromStdString(StatusLine(reader_, shown)),
+             source_.State(sweep_.State(), keyNames_));
 }
 
 QString ElidedStatus(const QFontMetrics& metrics, const QString& figures, const QString& state,
@@ -329,70 +378,42 @@ void ScopeWindow::ShowStatus(const QString& figures, const QString& state) {
   }
   statusFigures_ = figures;
   statusState_ = state;
-  status_->setToolTip(figures + QStringLiteral(" · ") + state);
+  statusLabel_->setToolTip(figures + QStringLiteral(" · ") + state);
   ElideStatus();
 }
 
 void ScopeWindow::ElideStatus() {
-  status_->setText(ElidedStatus(status_->fontMetrics(), statusFigures_, statusState_,
-                                status_->contentsRect().width()));
+  statusLabel_->setText(ElidedStatus(statusLabel_->fontMetrics(), statusFigures_, statusState_,
+                                     statusLabel_->contentsRect().width()));
 }
 
 bool ScopeWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == status_ && event->type() == QEvent::Resize) {
+  if (watched == statusLabel_ && event->type() == QEvent::Resize) {
     ElideStatus();
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
-std::int64_t ScopeWindow::SpanUs() const {
-  return TimePerDivSteps()[timePerDiv_] * kDivisions;
+void ScopeWindow::RouteToSweep(QAction* action, std::function<void(SweepControl&)> change) {
+  connect(action, &QAction::triggered, this, [this, change = std::move(change)] {
+    change(sweep_);
+    SweepChanged();
+  });
 }
 
-void ScopeWindow::SetRunning(bool running) {
-  if (!running && running_) {
-    stopped_ = canvas_->Shown();
-    stopped_.spanUs = SpanUs();
+void ScopeWindow::SweepChanged() {
+  if (runAction_->isChecked() != sweep_.Running()) {
+    runAction_->setChecked(sweep_.Running());
   }
-  running_ = running;
-  if (runAction_->isChecked() != running) {
-    runAction_->setChecked(running);
-  }
-  changed_ = true;
+  timePerDivBox_->setCurrentIndex(static_cast<int>(sweep_.TimePerDivStep()));
+  redrawDue_ = true;
 }
 
-void ScopeWindow::Pan(double share) {
-  SetRunning(false);
-  const auto by = static_cast<std::int64_t>(share * static_cast<double>(stopped_.spanUs));
-  stopped_.fromUs = ClampFrom(store_, stopped_.fromUs + by, stopped_.spanUs);
-  changed_ = true;
-}
-
-void ScopeWindow::Zoom(int steps, double anchor) {
-  const auto last = static_cast<int>(TimePerDivSteps().size()) - 1;
-  const int step = std::clamp(static_cast<int>(timePerDiv_) - steps, 0, last);
-  SetTimePerDiv(static_cast<std::size_t>(step), anchor);
-}
-
-void ScopeWindow::SetTimePerDiv(std::size_t step, double anchor) {
-  timePerDiv_ = step;
-  timePerDivBox_->setCurrentIndex(static_cast<int>(step));
-  if (!running_) {
-    const std::int64_t span = SpanUs();
-    stopped_.fromUs =
-        ClampFrom(store_, ZoomFrom(stopped_.fromUs, stopped_.spanUs, span, anchor), span);
-    stopped_.spanUs = span;
-  }
-  changed_ = true;
-}
-
-void ScopeWindow::ShowWholeTrace() {
-  SetRunning(false);
-  // The whole trace as it is; zooming in from it goes on from the step that holds it all.
-  stopped_ = WholeTrace(store_);
-  timePerDiv_ = TimePerDivToShow(stopped_.spanUs);
-  timePerDivBox_->setCurrentIndex(static_cast<int>(timePerDiv_));
-  changed_ = true;
+void ScopeWindow::ChangeTrigger(const std::function<void(Trigger&)>& change) {
+  Trigger trigger = sweep_.GetTrigger();
+  change(trigger);
+  sweep_.SetTrigger(trigger);
+  redrawDue_ = true;
 }
 
 }  // namespace scope

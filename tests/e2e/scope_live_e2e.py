@@ -6,10 +6,11 @@ user's runtime folder.
 Each case runs on a private Xvfb display, with XDG_RUNTIME_DIR a private folder of its own that
 the tools and the scope share, and no SIMBOARD_TRACE that the scope could read. The scope's
 caption names the board it shows ("Brellix Scope — brellix-test, pid N"), and the pixels of its
-window show whether it draws the board's output.
+window show whether it draws the board's output. Two cases start it at twice the scale on a small
+screen, where it must open within the screen, or at its least size where even that does not fit.
 
 usage: scope_live_e2e.py --program PATH --scope PATH --xvfb PATH --xdotool PATH --import PATH
-                         CASE
+                         [--xprop PATH] [--screenshot PNG] CASE
 """
 
 import os
@@ -25,6 +26,12 @@ from scope_e2e import (CHANNEL_COLOURS, ENOUGH_COLUMNS, SCREEN, Scope, print_out
                        scope_arguments)
 
 NO_BOARD_CAPTION = "Brellix Scope — no board"
+# Screens smaller than the scope's usual 1100 x 640 at twice the scale (2200 x 1280): one that holds
+# its least size (480 x 373 at 1x), and one that does not.
+SMALL_SCREEN = (1280, 900)
+TINY_SCREEN = (800, 600)
+# The colour of the scope's picture where nothing is drawn.
+PICTURE_BACKGROUND = (16, 16, 20)
 
 
 def caption_of(program):
@@ -34,21 +41,40 @@ def caption_of(program):
 class LiveScope(Scope):
     """brellix-scope with no argument, in the bench's environment: no SIMBOARD_TRACE to read."""
 
-    def __init__(self, scope_program, bench):  # pylint: disable=super-init-not-called
+    def __init__(self, scope_program, bench, settings=None):  # pylint: disable=super-init-not-called
         self.program = bench
         self.output = open(os.path.join(bench.workdir, "scope.out"), "wb")
-        self.process = subprocess.Popen([scope_program], env=bench.env, stdin=subprocess.DEVNULL,
-                                        stdout=self.output, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen([scope_program], env={**bench.env, **(settings or {})},
+                                        stdin=subprocess.DEVNULL, stdout=self.output,
+                                        stderr=subprocess.STDOUT)
         self.window = None
 
     def check_alive(self):
         code = self.process.poll()
         expect(code is None, f"the scope ended early with code {code}")
 
-    def wait_for_window(self, caption):
+    def wait_for_window(self, caption, beside_the_tools=True):
         self.window = find_window(self.program.xdotool, caption, WINDOW_TIMEOUT_S)
         # Beside the tools' windows rather than over them (no window manager places it).
-        self.program.xdotool("windowmove", "--sync", self.window, "300", "0")
+        if beside_the_tools:
+            self.program.xdotool("windowmove", "--sync", self.window, "300", "0")
+
+    def geometry(self):
+        """Where the window is on the screen and how large: (x, y, width, height)."""
+        printed = self.program.xdotool("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in printed.split())
+        return tuple(int(values[name]) for name in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def least_size(self):
+        """The least size the window asks the window manager for (WM_NORMAL_HINTS), or None."""
+        printed = subprocess.run([self.program.tools.xprop, "-id", self.window, "WM_NORMAL_HINTS"],
+                                 env=self.program.env, check=True, capture_output=True, text=True,
+                                 timeout=WINDOW_TIMEOUT_S).stdout
+        for line in printed.splitlines():
+            if "minimum size:" in line:
+                width, height = line.split(":", 1)[1].split(" by ")
+                return int(width), int(height)
+        return None
 
     def caption(self):
         return self.program.xdotool("getwindowname", self.window).rstrip("\n")
@@ -91,8 +117,9 @@ class Bench:
     """The case's display and runtime folder, shared by the tools it starts (each in a folder of
     its own for its trace and output) and the scope."""
 
-    def __init__(self, tools, display, workdir):
+    def __init__(self, tools, display, workdir, screenshot=None):
         self.tools = tools
+        self.screenshot = screenshot
         self.display = display
         self.workdir = workdir
         self.runtime = os.path.join(workdir, "runtime")
@@ -222,22 +249,67 @@ def killed_and_started_again(bench, scope_program):
         scope.close()
 
 
+def opens_at_twice_the_scale(bench, scope_program, screen):
+    """The scope at twice the scale on `screen`: within it where its least size fits, else at
+    that size from the screen's top left; either way never under its least size."""
+    scope = LiveScope(scope_program, bench, {"QT_SCALE_FACTOR": "2"})
+    try:
+        scope.wait_for_window(NO_BOARD_CAPTION, beside_the_tools=False)
+        x, y, width, height = scope.geometry()
+        least = scope.least_size()
+        shown = f"{width} x {height} at {x}, {y} on a {screen[0]} x {screen[1]} screen"
+        expect(least is not None, f"the scope asks for no least size ({shown})")
+        expect(width >= least[0] and height >= least[1],
+               f"the scope opens at {shown}, under its least size {least[0]} x {least[1]}")
+        if least[0] <= screen[0] and least[1] <= screen[1]:
+            expect(x >= 0 and y >= 0 and x + width <= screen[0] and y + height <= screen[1],
+                   f"the scope opens at {shown}, not within the screen")
+        else:
+            expect((x, y, width, height) == (0, 0, *least),
+                   f"the scope opens at {shown}, not at its least size {least[0]} x {least[1]} "
+                   "from the screen's top left")
+        # Painted, for the screenshot.
+        wait_until(lambda: scope.columns_in(PICTURE_BACKGROUND) > 0, "the scope's picture",
+                   alive=scope.check_alive)
+        if bench.screenshot:
+            subprocess.run([bench.tools.import_, "-window", "root", bench.screenshot],
+                           env=bench.env, check=True, timeout=10)
+    finally:
+        scope.close()
+
+
+def small_screen_at_twice_the_scale(bench, scope_program):
+    opens_at_twice_the_scale(bench, scope_program, SMALL_SCREEN)
+
+
+def tiny_screen_at_twice_the_scale(bench, scope_program):
+    opens_at_twice_the_scale(bench, scope_program, TINY_SCREEN)
+
+
 CASES = {case.__name__: case for case in
-         (tool_then_scope, scope_then_tool, two_tools, killed_and_started_again)}
+         (tool_then_scope, scope_then_tool, two_tools, killed_and_started_again,
+          small_screen_at_twice_the_scale, tiny_screen_at_twice_the_scale)}
+# The screen of a case, where it is not the one the others share.
+SCREENS = {small_screen_at_twice_the_scale.__name__: "%dx%dx24" % SMALL_SCREEN,
+           tiny_screen_at_twice_the_scale.__name__: "%dx%dx24" % TINY_SCREEN}
 
 
 def main():
     parser = scope_arguments(__doc__.splitlines()[0])
+    parser.add_argument("--xprop", default="xprop")
+    parser.add_argument("--screenshot", help="a picture of the screen, where a case takes one")
     parser.add_argument("case", choices=sorted(CASES))
     arguments = parser.parse_args()
-    tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_)
+    tools = Tools(arguments.program, arguments.xvfb, arguments.xdotool, arguments.import_,
+                  xprop=arguments.xprop)
     with tempfile.TemporaryDirectory(prefix="brellix-scope-live-e2e-") as workdir:
         started = None
         try:
             # Tools come and go, at times with no other client left: a server that resets when its
             # last client leaves refuses the next one's connection meanwhile.
-            with private_display(tools.xvfb, workdir, SCREEN, ("-noreset",)) as display:
-                started = Bench(tools, display, workdir)
+            screen = SCREENS.get(arguments.case, SCREEN)
+            with private_display(tools.xvfb, workdir, screen, ("-noreset",)) as display:
+                started = Bench(tools, display, workdir, arguments.screenshot)
                 try:
                     CASES[arguments.case](started, arguments.scope)
                 finally:

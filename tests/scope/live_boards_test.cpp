@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -243,27 +244,27 @@ TEST(LiveBoards, StaysWithTheBoardShownAndAfterItsEndTurnsOnlyToAToolStartedAgai
   scope::TraceStore store;
   scope::LiveBoards boards(folder.Path());
   EXPECT_FALSE(boards.Poll(store).switched);
-  EXPECT_EQ(boards.Shown(), nullptr);
+  EXPECT_EQ(boards.ShownBoard(), nullptr);
   const auto later = [] { std::this_thread::sleep_for(std::chrono::milliseconds{2}); };
 
   ChildBoard first(folder.Path(), 4);
   EXPECT_TRUE(boards.Poll(store).switched);
-  EXPECT_EQ(boards.Shown()->pid, first.Pid());
+  EXPECT_EQ(boards.ShownBoard()->pid, first.Pid());
   EXPECT_EQ(store.PointsPlayed(), 4u);
 
   // A second tool started meanwhile is listed, newest first, not shown.
   later();
   ChildBoard second(folder.Path(), 6);
   EXPECT_FALSE(boards.Poll(store).switched);
-  EXPECT_EQ(boards.Shown()->pid, first.Pid());
-  ASSERT_EQ(boards.Running().size(), 2u);
-  EXPECT_EQ(boards.Running()[0].pid, second.Pid());
+  EXPECT_EQ(boards.ShownBoard()->pid, first.Pid());
+  ASSERT_EQ(boards.RunningBoards().size(), 2u);
+  EXPECT_EQ(boards.RunningBoards()[0].pid, second.Pid());
 
   // The one shown ends first (killed: a later child holds its pipe): its last picture stays, and
   // the other, running since before its end, is left to be picked.
   first.Kill();
   EXPECT_FALSE(boards.Poll(store).switched);
-  EXPECT_EQ(boards.Shown()->pid, first.Pid());
+  EXPECT_EQ(boards.ShownBoard()->pid, first.Pid());
   EXPECT_TRUE(boards.ShownEnded());
   EXPECT_EQ(store.PointsPlayed(), 4u);
   EXPECT_FALSE(boards.Poll(store).switched);
@@ -272,31 +273,31 @@ TEST(LiveBoards, StaysWithTheBoardShownAndAfterItsEndTurnsOnlyToAToolStartedAgai
   later();
   ChildBoard again(folder.Path(), 2);
   EXPECT_TRUE(boards.Poll(store).switched);
-  EXPECT_EQ(boards.Shown()->pid, again.Pid());
+  EXPECT_EQ(boards.ShownBoard()->pid, again.Pid());
   EXPECT_FALSE(boards.ShownEnded());
   EXPECT_EQ(store.PointsPlayed(), 2u);
 
   // Picked, the older one is shown; following the newest again shows the newest.
-  ASSERT_EQ(boards.Running().size(), 2u);
-  boards.Pick(boards.Running()[1]);
+  ASSERT_EQ(boards.RunningBoards().size(), 2u);
+  boards.Pick(boards.RunningBoards()[1]);
   EXPECT_TRUE(boards.Poll(store).switched);
-  EXPECT_EQ(boards.Shown()->pid, second.Pid());
+  EXPECT_EQ(boards.ShownBoard()->pid, second.Pid());
   EXPECT_EQ(store.PointsPlayed(), 6u);
   boards.FollowNewest();
   EXPECT_TRUE(boards.Poll(store).switched);
-  EXPECT_EQ(boards.Shown()->pid, again.Pid());
+  EXPECT_EQ(boards.ShownBoard()->pid, again.Pid());
 
   // The other one ends first: nothing changes for the one shown, until it ends too.
   second.Kill();
   EXPECT_FALSE(boards.Poll(store).switched);
-  EXPECT_EQ(boards.Shown()->pid, again.Pid());
+  EXPECT_EQ(boards.ShownBoard()->pid, again.Pid());
   EXPECT_FALSE(boards.ShownEnded());
   again.Kill();
   boards.Poll(store);
-  EXPECT_EQ(boards.Shown()->pid, again.Pid());
+  EXPECT_EQ(boards.ShownBoard()->pid, again.Pid());
   EXPECT_TRUE(boards.ShownEnded());
   EXPECT_EQ(store.PointsPlayed(), 2u);
-  EXPECT_TRUE(boards.Running().empty());
+  EXPECT_TRUE(boards.RunningBoards().empty());
 }
 
 TEST(LiveBoards, ABoardWhoseStartTheRingNoLongerHoldsIsShownWithItsPeriod) {
@@ -329,7 +330,12 @@ TEST(LiveBoards, AScopeThatFellARingBehindSaysSoAndDrawsNothingAcrossTheHole) {
   play(100);
   const auto progress = boards.Poll(store);
   EXPECT_EQ(progress.lost, 100u - 15u);
-  EXPECT_EQ(boards.Lost(), 100u - 15u);
+  EXPECT_TRUE(progress.changed);
+  EXPECT_EQ(boards.LostEvents(), 100u - 15u);
+  EXPECT_NE(boards.State({"B", "Ctrl+O"})
+                .find(", 85 events lost (the scope fell behind), shown from after them"),
+            std::string::npos)
+      << boards.State({"B", "Ctrl+O"});
   EXPECT_EQ(store.PointsPlayed(), 15u) << "only what followed the hole";
   EXPECT_EQ(store.BeginUs(), (110 - 15) * 2500);
   play(3);
@@ -340,11 +346,73 @@ TEST(LiveBoards, AScopeThatFellARingBehindSaysSoAndDrawsNothingAcrossTheHole) {
   std::this_thread::sleep_for(std::chrono::milliseconds{2});
   ChildBoard other(folder.Path(), 4);
   boards.Poll(store);
-  ASSERT_EQ(boards.Running().size(), 2u);
-  boards.Pick(boards.Running()[0]);
+  ASSERT_EQ(boards.RunningBoards().size(), 2u);
+  boards.Pick(boards.RunningBoards()[0]);
   boards.Poll(store);
-  ASSERT_EQ(boards.Shown()->pid, other.Pid());
-  EXPECT_EQ(boards.Lost(), 0u);
+  ASSERT_EQ(boards.ShownBoard()->pid, other.Pid());
+  EXPECT_EQ(boards.LostEvents(), 0u);
+}
+
+// The words of the live input as the boards come and go, with the keys the window names.
+TEST(LiveBoards, SaysWhatItShowsAndNamesTheKeysItIsGiven) {
+  const scope::KeyNames keys{"F5", "Ctrl+L"};
+  scope::TraceStore store;
+  scope::LiveBoards nowhere(live::Folder{{}, "it is open to others"});
+  EXPECT_FALSE(nowhere.Poll(store).changed);
+  EXPECT_EQ(nowhere.State(keys),
+            "cannot look for a running board: it is open to others. Open a trace file (Ctrl+L).");
+
+  TemporaryFolder folder;
+  scope::LiveBoards boards(folder.Path());
+  EXPECT_FALSE(boards.Poll(store).changed);
+  EXPECT_EQ(boards.Caption(), "no board");
+  EXPECT_EQ(boards.State(keys),
+            "No simulated board is running. Start Brellix Test, or open a trace file (Ctrl+L).");
+
+  const auto later = [] { std::this_thread::sleep_for(std::chrono::milliseconds{2}); };
+  ChildBoard shown(folder.Path(), 3);
+  EXPECT_TRUE(boards.Poll(store).changed);
+  ASSERT_NE(boards.ShownBoard(), nullptr);
+  const std::string name = scope::BoardName(*boards.ShownBoard());
+  const std::string program = boards.ShownBoard()->program;
+  const std::string pid = std::to_string(shown.Pid());
+  EXPECT_EQ(name.rfind(program + ", pid " + pid + ", started ", 0), 0u) << name;
+  EXPECT_EQ(boards.Caption(), program + ", pid " + pid);
+  EXPECT_EQ(boards.State(keys), "live: " + name);
+  EXPECT_FALSE(boards.Poll(store).changed) << "nothing new";
+
+  later();
+  ChildBoard second(folder.Path(), 3);
+  EXPECT_TRUE(boards.Poll(store).changed);
+  EXPECT_EQ(boards.State(keys), "live: " + name + " · 1 other board running (F5 to pick)");
+  later();
+  ChildBoard third(folder.Path(), 3);
+  EXPECT_TRUE(boards.Poll(store).changed);
+  EXPECT_EQ(boards.State(keys), "live: " + name + " · 2 other boards running (F5 to pick)");
+
+  // Ended, the board shown is no longer one of those running.
+  shown.Kill();
+  EXPECT_TRUE(boards.Poll(store).changed);
+  EXPECT_EQ(boards.Caption(), program + ", pid " + pid + " (ended)");
+  EXPECT_EQ(boards.State(keys),
+            "ended: " + name + " (its last output kept) · 2 other boards running (F5 to pick)");
+}
+
+TEST(LiveBoards, NamesABoardByItsProgramPidAndStartInLocalTime) {
+  // 2023-11-14 22:13:20 UTC.
+  const live::BoardEntry board{4242, 1'700'000'000'000'000, "brellix-test", {}};
+  struct Row {
+    const char* zone;
+    const char* name;
+  };
+  for (const Row& row : {Row{"UTC0", "brellix-test, pid 4242, started 22:13:20"},
+                         Row{"<+0530>-5:30", "brellix-test, pid 4242, started 03:43:20"}}) {
+    SCOPED_TRACE(row.zone);
+    const Environment zone("TZ", row.zone);
+    ::tzset();
+    EXPECT_EQ(scope::BoardName(board), row.name);
+  }
+  ::tzset();
 }
 
 }  // namespace

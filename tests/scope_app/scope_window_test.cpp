@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +144,88 @@ TEST(ScopeWindow, TheFiguresGiveWayToTheStateWhereTheLineIsCut) {
   }
 }
 
+// The window's first place: its usual size where the screen's free area holds it with a ninth to
+// spare for a frame, else as much as that allows, never under its least size, centred, its top
+// left on the area.
+TEST(ScopeWindow, OpensWithinTheScreenAtItsLeastSizeOrMore) {
+  const QSize usual(1100, 640);
+  const QSize least(480, 373);
+  struct Row {
+    const char* name;
+    QRect available;
+    QRect expected;
+  };
+  const Row rows[] = {
+      {"room for the usual size", {0, 0, 1920, 1080}, {410, 220, 1100, 640}},
+      {"a panel above, on a second screen", {1920, 32, 1280, 992}, {2010, 208, 1100, 640}},
+      // 1280 x 900 at twice the scale.
+      {"too small for the usual size", {0, 0, 640, 450}, {35, 25, 569, 400}},
+      {"just room for the usual size and its frame", {0, 0, 1238, 720}, {69, 40, 1100, 640}},
+      {"too small for the least size", {0, 0, 400, 300}, {0, 0, 480, 373}},
+      {"too small for the least size, below a panel", {1920, 32, 400, 300}, {1920, 32, 480, 373}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(scope::FirstGeometry(usual, least, row.available), row.expected);
+  }
+}
+
+// The key an action of the window is bound to, by the action's text, as the words name keys.
+QString KeyOf(const scope::ScopeWindow& window, const QString& action) {
+  for (const QAction* candidate : window.findChildren<QAction*>()) {
+    if (candidate->text() == action) {
+      return candidate->shortcut().toString(QKeySequence::NativeText);
+    }
+  }
+  ADD_FAILURE() << "no action " << action.toStdString();
+  return {};
+}
+
+// Every text that names a key names the one its control is bound to, so that a key changed leaves
+// no text wrong.
+TEST(ScopeWindow, TheWordsNameEachKeyAsItIsBound) {
+  scope::ScopeWindow window;
+  window.show();
+  const auto toolTip = [&](const char* name) {
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+      if (control->accessibleName() == name ||
+          (control->accessibleName().isEmpty() && control->property("text") == name)) {
+        return control->toolTip();
+      }
+    }
+    ADD_FAILURE() << "no control " << name;
+    return QString();
+  };
+  struct Row {
+    const char* name;
+    QString text;
+    QStringList keys;  // as the actions of these texts are bound
+  };
+  const Row rows[] = {
+      {"the status line with nothing open", QString(), {KeyOf(window, "Open…")}},
+      {"the Board button", toolTip("Board"), {KeyOf(window, "Board")}},
+      {"the time per division",
+       toolTip("Time per division"),
+       {KeyOf(window, "Zoom in"), KeyOf(window, "Zoom out")}},
+      {"the trigger's channel",
+       toolTip("Trigger channel"),
+       {KeyOf(window, "Trigger on DAC 0"), KeyOf(window, "Trigger on DAC 1"),
+        KeyOf(window, "Trigger on DAC 2")}},
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Status(window).isEmpty(); }, 1000));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString text = row.text.isNull() ? Status(window) : row.text;
+    for (const QString& key : row.keys) {
+      ASSERT_FALSE(key.isEmpty());
+      // The key whole, as a word: "B" in "(B)", not in "Board".
+      const QRegularExpression named(
+          QStringLiteral("(^|[ (])%1($|[ ),])").arg(QRegularExpression::escape(key)));
+      EXPECT_TRUE(text.contains(named)) << text.toStdString() << " names no " << key.toStdString();
+    }
+  }
+}
+
 #ifdef _WIN32
 constexpr char kBoardsBase[] = "LOCALAPPDATA";
 #else
@@ -184,18 +267,20 @@ TEST(ScopeWindow, SaysWhatItShowsAsItMovesBetweenAFileAndTheBoards) {
     QString status;      // how the status line ends
   };
   const QString waiting = QStringLiteral("waiting for ") + path;
+  const QString open = KeyOf(window, "Open…");
   const Step steps[] = {
       {"live, no board", [&] { window.FollowBoards(); }, "Brellix Scope — no board",
        "No simulated board is running",
        QStringLiteral(
-           "No simulated board is running. Start Brellix Test, or open a trace file (Ctrl+O).")},
+           "No simulated board is running. Start Brellix Test, or open a trace file (%1).")
+           .arg(open)},
       {"a file", [&] { window.OpenTrace(path); }, "Brellix Scope — board.trace", "", waiting},
       {"live, no folder to look in",
        [&] {
          SpoilBoardsFolder(folder);
          window.FollowBoards();
        },
-       "Brellix Scope", "cannot look for a running board", QStringLiteral("(Ctrl+O).")},
+       "Brellix Scope", "cannot look for a running board", QStringLiteral("(%1).").arg(open)},
       {"the file again", [&] { window.OpenTrace(path); }, "Brellix Scope — board.trace", "",
        waiting},
   };
