@@ -4,17 +4,25 @@
 # session is ended with the program's run, before its display goes, so the next program with a
 # window starts one afresh on its own display.
 #
-# usage: scripts/on-display.sh [--wine WINE] PROGRAM [ARGUMENT...]
+# usage: scripts/on-display.sh [--screen WIDTHxHEIGHTxDEPTH] [--wine WINE] PROGRAM [ARGUMENT...]
+#
+# The screen is 800x600x24 unless told: the size of the offscreen platform's, which the window's
+# tests were written against.
 set -euo pipefail
 source "$(dirname "$0")/xvfb.sh"
 
+screen=800x600x24
+if [ "${1:-}" = "--screen" ]; then
+  screen=${2:?"--screen needs WIDTHxHEIGHTxDEPTH"}
+  shift 2
+fi
 wine=""
 if [ "${1:-}" = "--wine" ]; then
   wine=${2:?"--wine needs the path of wine"}
   shift 2
 fi
 if [ "$#" -eq 0 ]; then
-  echo "usage: $0 [--wine WINE] PROGRAM [ARGUMENT...]" >&2
+  echo "usage: $0 [--screen WIDTHxHEIGHTxDEPTH] [--wine WINE] PROGRAM [ARGUMENT...]" >&2
   exit 2
 fi
 
@@ -26,8 +34,7 @@ end_wine_session() {
   fi
 }
 trap 'end_wine_session; stop_private_xvfb; rm -rf "$display_dir"' EXIT
-# The size of the offscreen platform's screen, which the window's tests were written against.
-start_private_xvfb "$display_dir" 800x600x24
+start_private_xvfb "$display_dir" "$screen"
 # The platform on the command line, which wine passes on (it leaves every variable named QT_* out
 # of a Windows program's environment) and which wins over QT_QPA_PLATFORM.
 if [ -n "$wine" ]; then

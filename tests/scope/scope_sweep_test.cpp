@@ -241,7 +241,8 @@ TEST(ScopeSweepControl, RandomControlsNeverLoseTheTrace) {
   std::uint64_t points = 1;
   reader.Feed(PulseTrainTrace(points, kStartUs));
   scope::SweepControl sweep(store);
-  std::optional<std::int64_t> wholeSpanUs;
+  // The span of the whole trace while it is shown; none (-1) otherwise.
+  std::int64_t wholeSpanUs = -1;
   const auto steps = static_cast<int>(scope::TimePerDivSteps().size());
   for (int action = 0; action < 20'000; ++action) {
     std::uniform_real_distribution<double> share(-3.0, 3.0);
@@ -254,13 +255,13 @@ TEST(ScopeSweepControl, RandomControlsNeverLoseTheTrace) {
         break;
       case 1:
         sweep.Zoom(std::uniform_int_distribution<int>(-4, 4)(random), anchor(random));
-        wholeSpanUs.reset();
+        wholeSpanUs = -1;
         break;
       case 2:
         sweep.SetTimePerDivStep(
             static_cast<std::size_t>(std::uniform_int_distribution<int>(0, steps - 1)(random)),
             anchor(random));
-        wholeSpanUs.reset();
+        wholeSpanUs = -1;
         break;
       case 3:
         sweep.ShowWholeTrace();
@@ -272,7 +273,7 @@ TEST(ScopeSweepControl, RandomControlsNeverLoseTheTrace) {
       case 5:
         sweep.SetRunning(std::uniform_int_distribution<int>(0, 1)(random) == 1);
         if (sweep.Running()) {
-          wholeSpanUs.reset();
+          wholeSpanUs = -1;
         }
         moved = false;
         break;

@@ -92,7 +92,10 @@ TEST(ScopeWindow, TheStatusLineFitsOrIsCutShortWithAnEllipsis) {
     int width;
     bool whole;
   };
-  for (const Row& row : {Row{"least width", 1, false}, Row{"wide", 3000, true}}) {
+  // Wide enough for the whole line, and no wider: a real screen holds no window of any width.
+  const int wholeWidth = label.fontMetrics().horizontalAdvance(Status(window)) +
+                         (window.width() - label.contentsRect().width()) + 16;
+  for (const Row& row : {Row{"least width", 1, false}, Row{"wide", wholeWidth, true}}) {
     SCOPED_TRACE(row.name);
     window.resize(row.width, 400);
     ASSERT_TRUE(QTest::qWaitFor([&] { return label.width() <= window.width(); }, 1000));
