@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
@@ -15,6 +16,19 @@ const QString& DialogName() {
   return name;
 }
 
+// A folder's or a file's icon by its kind alone, from the style: on Windows the icon of each file
+// would be asked of the shell, on the window's thread, for every file of every folder shown.
+class IconByKind final : public QFileIconProvider {
+ public:
+  [[nodiscard]] QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+  [[nodiscard]] QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) {
+      return icon(Drive);
+    }
+    return icon(info.isDir() ? Folder : File);
+  }
+};
+
 // Where the dialog keeps the folder of the last save, for the next one.
 constexpr char kLastFolderProperty[] = "lastSaveFolder";
 
@@ -26,6 +40,8 @@ QFileDialog& DialogOf(QWidget* window) {
                         QCoreApplication::translate("TForm1", "Log files (*.log);;All files (*)"));
     dialog->setObjectName(DialogName());
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    static IconByKind iconByKind;
+    dialog->setIconProvider(&iconByKind);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
   }

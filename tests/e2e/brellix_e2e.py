@@ -15,6 +15,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 from e2e_harness import (ENOUGH_POINTS, LOG_PANE_INSIDE, SCREEN_SIZE, WINDOW_CAPTION,
                          expect, expect_stopped_at_zero, main, points_played, show, wait_until)
@@ -237,6 +238,78 @@ def session_end_stops_generation(program):
     expect_stopped_at_zero(events[stop:])
 
 
+# How long the output runs untouched, then with the save dialog open and in use.
+QUIET_S = 3.0
+# A gap longer than any the same run shows without the dialog, by more than two ticks, is the
+# dialog's; so is one longer than twice what the engine's queue holds (a machine under load has
+# gaps of its own, now and then, in either part of the run).
+GAP_SLACK_MS = 2 * TICK_MS
+QUEUE_MS = 25 * POINT_MS
+
+
+def longest_gap_ms(events, from_us, to_us):
+    """The longest run of empty slots that began within [from_us, to_us) of the board's clock."""
+    return max((int(event.fields[0]) * POINT_MS for event in events
+                if event.name == "underrun" and from_us <= event.t_us < to_us), default=0.0)
+
+
+def save_dialog_leaves_the_output_going(program):
+    """With Continuous on, the save dialog opens, is browsed (a folder typed into its name field,
+    then its parent) and is cancelled, and the output runs on meanwhile: no gap in the trace
+    while the dialog is up is longer than the longest of the same run without it."""
+    program.press("alt+c")
+    switched_on = time.monotonic()
+    program.wait_for_trace(lambda events: points_played(events) >= ENOUGH_POINTS,
+                           f"{ENOUGH_POINTS} points in the trace")
+    quiet_from = time.monotonic()
+    time.sleep(QUIET_S)
+    dialog_from = time.monotonic()
+    program.press("ctrl+s")
+    dialog = wait_until(program.other_windows, "the save dialog", alive=program.check_alive)[0]
+    folder = "Z:\\tmp" if program.tools.wine else "/tmp"
+    for typed in (folder, ".."):
+        program.xdotool("windowfocus", "--sync", dialog)
+        program.xdotool("key", "ctrl+a")
+        program.xdotool("type", "--delay", "2", typed)
+        program.xdotool("key", "Return")
+        time.sleep(0.5)
+
+    def cancelled():
+        # The first Escape may close the name field's list of completions rather than the dialog.
+        if dialog in program.other_windows():
+            program.xdotool("windowfocus", "--sync", dialog)
+            program.xdotool("key", "Escape")
+            return False
+        return True
+
+    wait_until(cancelled, "the save dialog to close", alive=program.check_alive, interval_s=0.3)
+    time.sleep(1.0)  # what the dialog's end costs
+    dialog_to = time.monotonic()
+    program.press("alt+c")
+    program.wait_for_trace(lambda events: any(event.name == "stop" for event in events),
+                           "the stop")
+    code = program.end()
+    expect(code == 0, f"the program ended with code {code}")
+
+    events = program.trace()
+    start_us = next(event.t_us for event in events if event.name == "start")
+
+    def board_us(moment):
+        return start_us + int((moment - switched_on) * 1e6)
+
+    quiet = longest_gap_ms(events, board_us(quiet_from), board_us(dialog_from))
+    during = longest_gap_ms(events, board_us(dialog_from), board_us(dialog_to))
+    print(f"longest gap: {quiet:g} ms in {QUIET_S:g} s untouched, {during:g} ms in the "
+          f"{dialog_to - dialog_from:.1f} s of the dialog")
+    for event in events:
+        if event.name == "underrun" and event.t_us >= board_us(quiet_from):
+            print(f"  {(event.t_us - board_us(dialog_from)) / 1000:+.0f} ms from the dialog's "
+                  f"opening: {int(event.fields[0]) * POINT_MS:g} ms")
+    expect(during <= max(quiet + GAP_SLACK_MS, 2 * QUEUE_MS),
+           f"the output stood still for {during:g} ms while the save dialog was up, against at "
+           f"most {quiet:g} ms without it")
+
+
 def vendor_libraries_leave_the_caption_plain(program):
     """Beside the vendor's libraries (the stand-in pair) the window is captioned as ever, and
     Continuous drives them: their calls are recorded, and our board, absent, writes no trace."""
@@ -283,6 +356,7 @@ CASES = {
     "session_end_stops_generation": ({}, session_end_stops_generation),
     "vendor_libraries_leave_the_caption_plain": ({}, vendor_libraries_leave_the_caption_plain),
     "starved_output_is_told_in_the_log": ({}, starved_output_is_told_in_the_log),
+    "save_dialog_leaves_the_output_going": ({}, save_dialog_leaves_the_output_going),
     "plays_and_says_nothing_without_a_runtime_folder": (
         {"XDG_RUNTIME_DIR": None}, plays_and_says_nothing_without_a_runtime_folder),
 }
@@ -293,8 +367,12 @@ STAND_IN_CASES = {"vendor_libraries_leave_the_caption_plain"}
 
 
 # Cases of Linux alone: SIGSTOP, which Windows has not, and the XDG runtime folder.
+# Under wine the save dialog's close holds the window's thread for two seconds, whichever dialog
+# it is and with a window manager or without: wine's, not the program's, and run there by hand
+# (docs/performance.md) until it is mended.
 POSIX_CASES = {"starved_output_is_told_in_the_log",
-               "plays_and_says_nothing_without_a_runtime_folder"}
+               "plays_and_says_nothing_without_a_runtime_folder",
+               "save_dialog_leaves_the_output_going"}
 
 
 if __name__ == "__main__":
