@@ -35,7 +35,8 @@ int main(int argc, char* argv[]) {
   long long sent = 0;
   int transfers = 0;
   {
-    const SelectionOwner owner("CLIPBOARD", EndlessOffer(text, static_cast<std::size_t>(chunk)));
+    const test_support::SelectionOwner owner(
+        "CLIPBOARD", test_support::EndlessOffer(text, static_cast<std::size_t>(chunk)));
     if (!owner.Owns()) {
       std::fputs("endless_owner: could not own the clipboard\n", stderr);
       return 1;

@@ -70,9 +70,9 @@ class InProcessEngine {
   [[nodiscard]] const simboard::SimulatedBoard& Board() const { return board_; }
 
  private:
-  fakes::FakeClock clock_;
+  test_support::FakeClock clock_;
   simboard::SimulatedBoard board_{clock_.Reader(), [] { return true; }};
-  fakes::SimulatedDeviceLibrary library_{board_};
+  test_support::SimulatedDeviceLibrary library_{board_};
 };
 
 // The process's one board behind libTervox's exported calls, reached as the program reaches it.
@@ -120,9 +120,9 @@ void MeasureTicks(benchmark::State& state, Engine& engine, Tick tick) {
 template <typename Engine>
 void TopUpByGenTimeTimer(benchmark::State& state) {
   Engine engine;
-  fakes::FakeSwitch goCheck;
-  fakes::FakeTimer genTime;
-  fakes::FakeLog logMemo;
+  test_support::FakeSwitch goCheck;
+  test_support::FakeTimer genTime;
+  test_support::FakeLog logMemo;
   ContinuousGeneration generation(engine.Library(), goCheck, genTime, logMemo);
   goCheck.OnClick([&generation] { generation.GoCheckClick(); });
   goCheck.Toggle();  // the program's own start: board found, channels at 0, engine started
@@ -186,14 +186,14 @@ void TickAtTheProgramsRate(benchmark::State& state) {
       return;
     }
   }
-  fakes::FakeClock clock;
+  test_support::FakeClock clock;
   simboard::SimulatedBoard board(
       clock.Reader(), [] { return true; }, {}, kOutput == Output::TraceFile ? &file : nullptr,
       ring ? &ring->Writer() : nullptr);
-  fakes::SimulatedDeviceLibrary library(board);
-  fakes::FakeSwitch goCheck;
-  fakes::FakeTimer genTime;
-  fakes::FakeLog logMemo;
+  test_support::SimulatedDeviceLibrary library(board);
+  test_support::FakeSwitch goCheck;
+  test_support::FakeTimer genTime;
+  test_support::FakeLog logMemo;
   ContinuousGeneration generation(library, goCheck, genTime, logMemo);
   goCheck.OnClick([&generation] { generation.GoCheckClick(); });
   goCheck.Toggle();

@@ -29,6 +29,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::FirstPointUs;
+using test_support::kTracePeriodUs;
+using test_support::PointLine;
+using test_support::PulseTrainTrace;
 
 constexpr std::uint64_t kPointsPerHour = 3600ULL * 400;
 constexpr std::uint64_t kPointsPerDay = 24 * kPointsPerHour;

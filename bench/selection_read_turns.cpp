@@ -51,6 +51,9 @@ using logpane::LogPane;
 using logpane::SelectionReader;
 using logpane::SelectionServer;
 using logpane::XcbPointer;
+using test_support::EndlessOffer;
+using test_support::OtherClient;
+using test_support::SelectionOwner;
 
 // 80,000 lines, 5.4 MB of UTF-8 with characters of one to four bytes.
 QByteArray SelectionText(int lines = 80'000) {

@@ -10,9 +10,10 @@
 
 #include "form_test.h"
 
-namespace gui_test {
 namespace {
 
+using test_support::FormTest;
+using test_support::kStopCalls;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 
@@ -89,4 +90,3 @@ TEST_F(CloseOnSignalsTest, ASignalIgnoredAtStartStaysIgnored) {
 }
 
 }  // namespace
-}  // namespace gui_test

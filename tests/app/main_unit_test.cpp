@@ -25,11 +25,13 @@
 #include "pulse_code.h"
 #include "str_to_int.h"
 
-namespace gui_test {
-
-using logpane::LogPane;
 namespace {
 
+using logpane::LogPane;
+using test_support::FormTest;
+using test_support::kStartCalls;
+using test_support::kStopCalls;
+using test_support::ShownError;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
@@ -572,4 +574,3 @@ TEST_F(MainUnitTest, ABadLengthShowsTheErrorBoxOnceAndTheProgramGoesOn) {
 }
 
 }  // namespace
-}  // namespace gui_test

@@ -27,7 +27,7 @@ constexpr std::uint32_t kEarlierQueueError = 9;
 
 // The real Continuous switch and the real cycle on fake controls and a scripted board, with short
 // phases (1 s inactive, 2 s active) and a clock driven by hand.
-struct Rig : fakes::ScriptedBoard, fakes::FakeWindow {
+struct Rig : test_support::ScriptedBoard, test_support::FakeWindow {
   Rig() : FakeWindow(devices, "2", "1") {
     devices.resolveResult = kBoard;
     // Tick 1 takes three points, tick 2 two, tick 3 one and then gets queueDefault: the full
@@ -66,7 +66,7 @@ constexpr Code kAllOnes{0xFFFFFFFFU, "4294967295"};
 // One place where an outside call fails, what it must leave behind, and the codes it fails with.
 struct FaultPoint {
   std::string_view name;
-  void (*inject)(fakes::ScriptedDeviceLibrary& devices, std::uint32_t code);
+  void (*inject)(test_support::ScriptedDeviceLibrary& devices, std::uint32_t code);
   std::string_view suffix;                // of the one line this failure logs
   std::vector<std::string> earlierLines;  // logged before it, by an earlier failure
   std::vector<std::string> calls;         // every call besides Tervox_QueueMulti, in order
@@ -78,7 +78,7 @@ struct FaultPoint {
 const std::vector<FaultPoint>& FaultPoints() {
   static const std::vector<FaultPoint> points = {
       {"NoBoard",
-       [](fakes::ScriptedDeviceLibrary& devices, std::uint32_t code) {
+       [](test_support::ScriptedDeviceLibrary& devices, std::uint32_t code) {
          devices.resolveResult = kNoDeviceIndex;
          devices.lastOsError = code;
        },
@@ -89,7 +89,7 @@ const std::vector<FaultPoint>& FaultPoints() {
        0,
        {{19, "19"}, {0, "0"}, kTopBit, kAllOnes}},
       {"EngineStart",
-       [](fakes::ScriptedDeviceLibrary& devices, std::uint32_t code) {
+       [](test_support::ScriptedDeviceLibrary& devices, std::uint32_t code) {
          devices.startResult = code;
        },
        " from Tervox_Start.",
@@ -99,7 +99,7 @@ const std::vector<FaultPoint>& FaultPoints() {
        0,
        {{5, "5"}, kNotFull, kTopBit, kAllOnes}},
       {"FirstQueue",
-       [](fakes::ScriptedDeviceLibrary& devices, std::uint32_t code) {
+       [](test_support::ScriptedDeviceLibrary& devices, std::uint32_t code) {
          devices.queueResults.clear();
          devices.queueDefault = code;
        },
@@ -110,7 +110,7 @@ const std::vector<FaultPoint>& FaultPoints() {
        0,
        {{9, "9"}, kTopBit, kAllOnes}},
       {"LaterQueue",
-       [](fakes::ScriptedDeviceLibrary& devices, std::uint32_t code) {
+       [](test_support::ScriptedDeviceLibrary& devices, std::uint32_t code) {
          devices.queueDefault = code;
        },
        " from Tervox_QueueMulti.",
@@ -120,7 +120,9 @@ const std::vector<FaultPoint>& FaultPoints() {
        6,
        {{9, "9"}, kTopBit, kAllOnes}},
       {"EngineStop",
-       [](fakes::ScriptedDeviceLibrary& devices, std::uint32_t code) { devices.stopResult = code; },
+       [](test_support::ScriptedDeviceLibrary& devices, std::uint32_t code) {
+         devices.stopResult = code;
+       },
        " from Tervox_Stop.",
        {},
        {kReload, kResolve, kZeros, kRange, kEngineStart, kEngineStop, kZeros},
@@ -128,7 +130,7 @@ const std::vector<FaultPoint>& FaultPoints() {
        6,
        {{8, "8"}, kNotFull, kTopBit, kAllOnes}},
       {"EngineStopAfterQueueError",
-       [](fakes::ScriptedDeviceLibrary& devices, std::uint32_t code) {
+       [](test_support::ScriptedDeviceLibrary& devices, std::uint32_t code) {
          devices.queueDefault = kEarlierQueueError;
          devices.stopResult = code;
        },

@@ -33,8 +33,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Milliseconds = std::chrono::milliseconds;
-using Call = fakes::FaultInjectingDeviceLibrary::Call;
-using Rates = fakes::FaultInjectingDeviceLibrary::Rates;
+using Call = test_support::FaultInjectingDeviceLibrary::Call;
+using Rates = test_support::FaultInjectingDeviceLibrary::Rates;
 
 // The engine's queue depth as the program starts it.
 constexpr std::size_t kQueueDepth = 25;
@@ -48,7 +48,7 @@ std::uint32_t Seed() {
   return std::random_device{}();
 }
 
-std::string LogLineFor(const fakes::FaultInjectingDeviceLibrary::Fault& fault) {
+std::string LogLineFor(const test_support::FaultInjectingDeviceLibrary::Fault& fault) {
   const std::string error = "Error " + std::to_string(fault.code);
   switch (fault.call) {
     case Call::ResolveDeviceIndex:
@@ -67,7 +67,7 @@ std::string LogLineFor(const fakes::FaultInjectingDeviceLibrary::Fault& fault) {
 // its first tick one interval after it was enabled; a disabled one does not tick.
 class TimerSchedule {
  public:
-  TimerSchedule(const fakes::FakeTimer& timer, Milliseconds interval)
+  TimerSchedule(const test_support::FakeTimer& timer, Milliseconds interval)
       : timer_(timer), interval_(interval), starts_(timer.starts) {}
 
   [[nodiscard]] const std::optional<Milliseconds>& Due() const { return due_; }
@@ -84,7 +84,7 @@ class TimerSchedule {
   }
 
  private:
-  const fakes::FakeTimer& timer_;
+  const test_support::FakeTimer& timer_;
   Milliseconds interval_;
   int starts_;
   std::optional<Milliseconds> due_;
@@ -149,7 +149,7 @@ class Soak {
   [[nodiscard]] std::size_t FaultCount(Call call) const {
     return static_cast<std::size_t>(
         std::count_if(devices_.Faults().begin(), devices_.Faults().end(),
-                      [call](const fakes::FaultInjectingDeviceLibrary::Fault& fault) {
+                      [call](const test_support::FaultInjectingDeviceLibrary::Fault& fault) {
                         return fault.call == call;
                       }));
   }
@@ -277,13 +277,13 @@ class Soak {
   const SoakCase& case_;
   std::uint32_t seed_;
 
-  fakes::FakeClock clock_;
+  test_support::FakeClock clock_;
   simboard::SimulatedBoard board_{clock_.Reader(), [] { return true; }};
-  fakes::SimulatedDeviceLibrary simulated_{board_};
-  fakes::FaultInjectingDeviceLibrary devices_;
+  test_support::SimulatedDeviceLibrary simulated_{board_};
+  test_support::FaultInjectingDeviceLibrary devices_;
 
-  fakes::FakeWindow window_{devices_, std::to_string(case_.activeSeconds),
-                            std::to_string(case_.inactiveSeconds)};
+  test_support::FakeWindow window_{devices_, std::to_string(case_.activeSeconds),
+                                   std::to_string(case_.inactiveSeconds)};
 
   TimerSchedule genSchedule_{window_.genTime, kGenInterval};
   TimerSchedule cycleSchedule_{window_.startStopTime, kStartStopInterval};

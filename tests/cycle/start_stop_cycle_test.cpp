@@ -23,7 +23,7 @@ constexpr std::uint32_t kBoard = 7;
 
 // The cycle on fake controls, with the real Continuous switch on a scripted board behind GoCheck.
 // Ticks are driven by hand, one call per second of simulated time.
-struct Rig : fakes::ScriptedBoard, fakes::FakeWindow {
+struct Rig : test_support::ScriptedBoard, test_support::FakeWindow {
   Rig() : FakeWindow(devices) { devices.resolveResult = kBoard; }
 
   void Tick(int count = 1) {

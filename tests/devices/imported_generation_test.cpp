@@ -37,11 +37,11 @@ constexpr const char* kNoBoardLine = "Error 19 using diOnly.";
 // The board of the process is made at its first use, so a test sets the environment first.
 struct ImportedRig {
   explicit ImportedRig(const char* absent) {
-    fakes::SetEnvironment("SIMBOARD_ABSENT", absent);
-    fakes::ClearEnvironment("SIMBOARD_FAIL_START");
-    fakes::ClearEnvironment("SIMBOARD_FAIL_STOP");
-    fakes::ClearEnvironment("SIMBOARD_FAIL_QUEUE");
-    fakes::ClearEnvironment("SIMBOARD_TRACE");
+    test_support::SetEnvironment("SIMBOARD_ABSENT", absent);
+    test_support::ClearEnvironment("SIMBOARD_FAIL_START");
+    test_support::ClearEnvironment("SIMBOARD_FAIL_STOP");
+    test_support::ClearEnvironment("SIMBOARD_FAIL_QUEUE");
+    test_support::ClearEnvironment("SIMBOARD_TRACE");
     goCheck.OnClick([this] { generation.GoCheckClick(); });
 #if defined(_WIN32)
     // As the program does first: the calls bound before any is made.
@@ -50,9 +50,9 @@ struct ImportedRig {
   }
 
   ImportedDeviceLibrary devices;
-  fakes::FakeSwitch goCheck;
-  fakes::FakeTimer genTime;
-  fakes::FakeLog logMemo;
+  test_support::FakeSwitch goCheck;
+  test_support::FakeTimer genTime;
+  test_support::FakeLog logMemo;
   ContinuousGeneration generation{devices, goCheck, genTime, logMemo};
 };
 
@@ -110,7 +110,7 @@ TEST(ImportedGenerationTest, ExitStopsARunningEngineAndNothingElse) {
     EXPECT_EXIT(
         {
           ImportedRig rig("0");
-          fakes::SetEnvironment("SIMBOARD_TRACE", trace.c_str());
+          test_support::SetEnvironment("SIMBOARD_TRACE", trace.c_str());
           rig.goCheck.Toggle();
           rig.generation.GenTimeTimer();
           if (row.stopFirst) {

@@ -10,9 +10,10 @@
 
 #include "form_test.h"
 
-namespace gui_test {
 namespace {
 
+using test_support::FormTest;
+using test_support::kStopCalls;
 using testing::ElementsAreArray;
 
 std::atomic<bool> gDisplayGone{false};
@@ -49,4 +50,3 @@ TEST_F(LostDisplayWatchTest, ALostDisplayEndsTheLoopWithStatus1AndOneLineAndGene
 }
 
 }  // namespace
-}  // namespace gui_test

@@ -23,7 +23,7 @@ constexpr std::uint32_t kBoard = 7;
 
 // The Continuous switch on the window's fake controls and a scripted board; the box's click runs
 // GoCheckClick.
-struct Rig : fakes::ScriptedBoard, fakes::FakeWindow {
+struct Rig : test_support::ScriptedBoard, test_support::FakeWindow {
   Rig() : FakeWindow(devices) { devices.resolveResult = kBoard; }
 
   // Switches generation on and forgets the start sequence, so a test sees only what follows.
@@ -338,16 +338,16 @@ class ThrowingLog final : public controls::Log {
 TEST(ContinuousGenerationTest, BusyIsPutBackWhenAControlThrows) {
   struct Row {
     const char* name;
-    std::function<void(fakes::ScriptedDeviceLibrary&, fakes::FakeSwitch&)> fail;
+    std::function<void(test_support::ScriptedDeviceLibrary&, test_support::FakeSwitch&)> fail;
   };
   const std::vector<Row> rows = {
       {"start",
-       [](fakes::ScriptedDeviceLibrary& devices, fakes::FakeSwitch& goCheck) {
+       [](test_support::ScriptedDeviceLibrary& devices, test_support::FakeSwitch& goCheck) {
          devices.startResult = 5;
          goCheck.SetChecked(true);
        }},
       {"stop",
-       [](fakes::ScriptedDeviceLibrary& devices, fakes::FakeSwitch& goCheck) {
+       [](test_support::ScriptedDeviceLibrary& devices, test_support::FakeSwitch& goCheck) {
          goCheck.SetChecked(true);
          devices.stopResult = 5;
          goCheck.SetChecked(false);
@@ -355,9 +355,9 @@ TEST(ContinuousGenerationTest, BusyIsPutBackWhenAControlThrows) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    fakes::ScriptedDeviceLibrary devices;
-    fakes::FakeSwitch goCheck;
-    fakes::FakeTimer genTime;
+    test_support::ScriptedDeviceLibrary devices;
+    test_support::FakeSwitch goCheck;
+    test_support::FakeTimer genTime;
     ThrowingLog logMemo;
     ContinuousGeneration generation{devices, goCheck, genTime, logMemo};
     goCheck.OnClick([&generation] { generation.GoCheckClick(); });

@@ -149,9 +149,9 @@ TEST(GapLinesTest, KeepsTheRateAndLosesNoGapOverRandomRuns) {
 
 // The simulated board, with a tick that can stall between two of its calls, as a process stopped
 // or starved in the middle of a top-up is.
-class StallingLibrary final : public fakes::SimulatedDeviceLibrary {
+class StallingLibrary final : public test_support::SimulatedDeviceLibrary {
  public:
-  StallingLibrary(simboard::SimulatedBoard& board, fakes::FakeClock& clock)
+  StallingLibrary(simboard::SimulatedBoard& board, test_support::FakeClock& clock)
       : SimulatedDeviceLibrary(board), board_(board), clock_(clock) {}
 
   void NewTick() {
@@ -204,7 +204,7 @@ class StallingLibrary final : public fakes::SimulatedDeviceLibrary {
   }
 
   simboard::SimulatedBoard& board_;
-  fakes::FakeClock& clock_;
+  test_support::FakeClock& clock_;
   int calls_ = 0;
   int stallAt_ = 0;
   nanoseconds stall_{0};
@@ -216,10 +216,10 @@ class StallingLibrary final : public fakes::SimulatedDeviceLibrary {
 
 // The whole top-up on the simulated board, on one fake clock shared by the board and the watch.
 struct Rig {
-  fakes::FakeClock clock;
+  test_support::FakeClock clock;
   simboard::SimulatedBoard board{clock.Reader(), [] { return true; }};
   StallingLibrary devices{board, clock};
-  fakes::FakeWindow window{devices, "120", "5", clock.Reader()};
+  test_support::FakeWindow window{devices, "120", "5", clock.Reader()};
 
   // Lets `interval` go by, then ticks; returns the empty slots the board played meanwhile.
   std::uint64_t Tick(nanoseconds interval) {

@@ -49,12 +49,12 @@ std::vector<TraceLine> ParseTrace(const std::string& text) {
 }
 
 TEST(GenerationOnSimulatedBoardTest, PlaysThePulseTrainOnAllThreeChannelsWithoutUnderrun) {
-  fakes::FakeClock clock;
+  test_support::FakeClock clock;
   std::ostringstream trace;
   simboard::SimulatedBoard board(
       clock.Reader(), [] { return true; }, {}, &trace);
-  fakes::SimulatedDeviceLibrary devices(board);
-  fakes::FakeWindow window(devices);
+  test_support::SimulatedDeviceLibrary devices(board);
+  test_support::FakeWindow window(devices);
 
   window.goCheck.Toggle();
   ASSERT_TRUE(board.Running());

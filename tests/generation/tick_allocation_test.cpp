@@ -178,7 +178,7 @@ TEST(TickAllocationTest, TheCountSeesWhatTheBoardLibraryAllocates) {
   GTEST_SKIP() << "a DLL keeps the operator new it was linked with, so on Windows the count sees "
                   "this program's own allocations only, the handler's among them";
 #endif
-  fakes::FakeClock clock;
+  test_support::FakeClock clock;
   simboard::SimulatedBoard board(clock.Reader(), [] { return true; });
   const std::uint64_t before = Allocations();
   ASSERT_EQ(board.Tervox_Start(simboard::kBoardIndex, 2.5, 25), kTervoxOk);  // makes its queue
@@ -186,13 +186,13 @@ TEST(TickAllocationTest, TheCountSeesWhatTheBoardLibraryAllocates) {
 }
 
 TEST(TickAllocationTest, ARunningGenerationAllocatesNothingPerTick) {
-  fakes::FakeClock clock;
+  test_support::FakeClock clock;
   DiscardingBuffer traceBuffer;
   std::ostream trace(&traceBuffer);
   simboard::SimulatedBoard board(
       clock.Reader(), [] { return true; }, {}, &trace);
-  fakes::SimulatedDeviceLibrary devices(board);
-  fakes::FakeWindow window(devices);
+  test_support::SimulatedDeviceLibrary devices(board);
+  test_support::FakeWindow window(devices);
   const auto tick = [&] {
     clock.Advance(kGenInterval);
     window.generation.GenTimeTimer();
@@ -241,13 +241,13 @@ class FailingAllocations {
 // The process's board, made from these settings at its first call (each test runs in a process of
 // its own, a death test's in one re-run from the start).
 void SetUpProcessBoard() {
-  fakes::SetEnvironment("SIMBOARD_ABSENT", "0");
-  fakes::ClearEnvironment("SIMBOARD_FAIL_START");
-  fakes::ClearEnvironment("SIMBOARD_FAIL_STOP");
-  fakes::ClearEnvironment("SIMBOARD_FAIL_QUEUE");
+  test_support::SetEnvironment("SIMBOARD_ABSENT", "0");
+  test_support::ClearEnvironment("SIMBOARD_FAIL_START");
+  test_support::ClearEnvironment("SIMBOARD_FAIL_STOP");
+  test_support::ClearEnvironment("SIMBOARD_FAIL_QUEUE");
   // The trace's path and file buffer are what making the board allocates.
-  fakes::SetEnvironment("SIMBOARD_TRACE",
-                        TRACE_DIRECTORY "/tick_allocation_test_process_board.trace");
+  test_support::SetEnvironment("SIMBOARD_TRACE",
+                               TRACE_DIRECTORY "/tick_allocation_test_process_board.trace");
 }
 
 #if defined(_WIN32)

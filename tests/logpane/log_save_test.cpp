@@ -97,7 +97,7 @@ class SmallFileSystem {
 };
 #endif
 
-class LogSaveTest : public gui_test::FormTest {
+class LogSaveTest : public test_support::FormTest {
  protected:
   LogPane& Log() { return Find<LogPane>("LogMemo"); }
 

@@ -47,6 +47,10 @@ using logpane::LogPane;
 using logpane::SelectionReader;
 using logpane::SelectionServer;
 using logpane::XcbPointer;
+using test_support::Atom;
+using test_support::Offer;
+using test_support::OtherClient;
+using test_support::SelectionOwner;
 
 using namespace std::chrono_literals;
 

@@ -16,6 +16,11 @@
 
 namespace {
 
+using test_support::FirstPointUs;
+using test_support::kTracePeriodUs;
+using test_support::PointLine;
+using test_support::PulseTrainTrace;
+
 constexpr std::int64_t kStartUs = 1000;
 constexpr std::int64_t kSpanUs = 50'000;  // the default 5 ms a division
 

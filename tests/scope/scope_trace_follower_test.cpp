@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::PulseTrainTrace;
 using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 10s;

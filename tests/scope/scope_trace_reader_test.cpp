@@ -13,6 +13,7 @@ namespace {
 
 using board_output::EventKind;
 using board_output::ParseTraceLine;
+using test_support::PulseTrainTrace;
 
 struct LineCase {
   const char* name;

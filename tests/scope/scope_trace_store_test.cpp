@@ -13,6 +13,9 @@ namespace {
 
 using scope::Codes;
 using scope::ColumnEnvelope;
+using test_support::FirstPointUs;
+using test_support::kTracePeriodUs;
+using test_support::PulseTrainTrace;
 
 constexpr std::int64_t kStartUs = 1000;
 const std::int64_t kFirstUs = FirstPointUs(kStartUs);

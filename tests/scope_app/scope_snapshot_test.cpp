@@ -16,6 +16,10 @@
 
 namespace {
 
+using test_support::FirstPointUs;
+using test_support::kTracePeriodUs;
+using test_support::PulseTrainTrace;
+
 const QColor kChannel0(255, 214, 0);  // as the scope draws channel 0
 constexpr int kBaseline = 32768;
 constexpr int kFullScale = 65535;

@@ -20,6 +20,8 @@
 
 namespace {
 
+using test_support::PulseTrainTrace;
+
 QLabel& StatusLabel(const scope::ScopeWindow& window) {
   return *window.statusBar()->findChild<QLabel*>();
 }

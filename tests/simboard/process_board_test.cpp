@@ -36,11 +36,11 @@ std::string PathOf(const char* name) {
 
 // The board of the process is made at its first call, from the environment set here.
 void SetUpBoard(const std::string& tracePath) {
-  fakes::SetEnvironment("SIMBOARD_ABSENT", "0");
-  fakes::ClearEnvironment("SIMBOARD_FAIL_START");
-  fakes::ClearEnvironment("SIMBOARD_FAIL_STOP");
-  fakes::ClearEnvironment("SIMBOARD_FAIL_QUEUE");
-  fakes::SetEnvironment("SIMBOARD_TRACE", tracePath.c_str());
+  test_support::SetEnvironment("SIMBOARD_ABSENT", "0");
+  test_support::ClearEnvironment("SIMBOARD_FAIL_START");
+  test_support::ClearEnvironment("SIMBOARD_FAIL_STOP");
+  test_support::ClearEnvironment("SIMBOARD_FAIL_QUEUE");
+  test_support::SetEnvironment("SIMBOARD_TRACE", tracePath.c_str());
   std::remove(tracePath.c_str());
 }
 
@@ -228,7 +228,7 @@ TEST(ProcessBoardTest, AProcessKilledOutrightLeavesItsTraceUpToItsLastHundredMil
     std::exit(2);
   }
   for (const char* absent : {"yes", "2"}) {
-    fakes::SetEnvironment("SIMBOARD_ABSENT", absent);
+    test_support::SetEnvironment("SIMBOARD_ABSENT", absent);
     for (int lookUp = 0; lookUp < 5; ++lookUp) {
       AIOUSB_ReloadDeviceLinks();
       ResolveDeviceIndex(diOnly);
@@ -243,11 +243,11 @@ TEST(ProcessBoardTest, AMalformedSettingIsReportedOnceHoweverOftenTheBoardIsLook
   std::remove(path.c_str());
   SetUpBoard("");  // no trace
   // Read afresh at every look-up along with SIMBOARD_ABSENT, though only the first reading counts.
-  fakes::SetEnvironment("SIMBOARD_FAIL_STOP", "0");
+  test_support::SetEnvironment("SIMBOARD_FAIL_STOP", "0");
   // A process of its own, so that its board is made there, from this environment.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(LookUpTimeAndAgain(path), testing::ExitedWithCode(0), "");
-  fakes::ClearEnvironment("SIMBOARD_FAIL_STOP");
+  test_support::ClearEnvironment("SIMBOARD_FAIL_STOP");
 
   std::ifstream file(path);
   std::vector<std::string> lines;

@@ -125,11 +125,11 @@ class SimboardLibrariesTest : public testing::Test {
  protected:
   void SetUp() override {
     // Each test runs in a process of its own, so these settings reach a board made afresh.
-    fakes::SetEnvironment("SIMBOARD_ABSENT", "0");
-    fakes::ClearEnvironment("SIMBOARD_FAIL_START");
-    fakes::ClearEnvironment("SIMBOARD_FAIL_STOP");
-    fakes::ClearEnvironment("SIMBOARD_FAIL_QUEUE");
-    fakes::ClearEnvironment("SIMBOARD_TRACE");
+    test_support::SetEnvironment("SIMBOARD_ABSENT", "0");
+    test_support::ClearEnvironment("SIMBOARD_FAIL_START");
+    test_support::ClearEnvironment("SIMBOARD_FAIL_STOP");
+    test_support::ClearEnvironment("SIMBOARD_FAIL_QUEUE");
+    test_support::ClearEnvironment("SIMBOARD_TRACE");
     ASSERT_TRUE(aiousb.Loaded()) << aiousb.Error();
     ASSERT_TRUE(tervox.Loaded()) << tervox.Error();
   }
@@ -160,14 +160,14 @@ TEST_F(SimboardLibrariesTest, BothLibrariesAnswerFromOneBoard) {
   EXPECT_EQ(resolve(diOnly), simboard::kBoardIndex);
 
   // Unplugged as AIOUSB sees it: the wave engine finds no board either.
-  fakes::SetEnvironment("SIMBOARD_ABSENT", "1");
+  test_support::SetEnvironment("SIMBOARD_ABSENT", "1");
   reload();
   os_error::SetLast(0);
   EXPECT_EQ(resolve(diOnly), kNoDeviceIndex);
   EXPECT_EQ(os_error::Last(), os_error::NoDevice());
   EXPECT_EQ(start(0, 2.5, 25), simboard::kErrorInvalidHandle);
 
-  fakes::SetEnvironment("SIMBOARD_ABSENT", "0");
+  test_support::SetEnvironment("SIMBOARD_ABSENT", "0");
   reload();
   ASSERT_EQ(resolve(diOnly), simboard::kBoardIndex);
   ASSERT_EQ(start(0, 2.5, 25), kTervoxOk);
@@ -220,7 +220,7 @@ TEST_F(SimboardLibrariesTest, AppendsTheTraceToTheFileNamedAndHandsOnEachLineTha
     std::ofstream earlier(path, std::ios::trunc);
     earlier << "1,stop,,,\n";  // an earlier run's: kept
   }
-  fakes::SetEnvironment("SIMBOARD_TRACE", path.c_str());
+  test_support::SetEnvironment("SIMBOARD_TRACE", path.c_str());
   auto* range = aiousb.Call<DACSetBoardRange>("DACSetBoardRange");
   auto* start = tervox.Call<Tervox_Start>("Tervox_Start");
   auto* queue = tervox.Call<Tervox_QueueMulti>("Tervox_QueueMulti");
@@ -241,7 +241,7 @@ TEST_F(SimboardLibrariesTest, AppendsTheTraceToTheFileNamedAndHandsOnEachLineTha
 // Traces a range, a start and a point played, and ends the process without a stop.
 [[noreturn]] void TraceAndEndWithoutStop(const LoadedLibrary& aiousb, const LoadedLibrary& tervox,
                                          const std::string& path) {
-  fakes::SetEnvironment("SIMBOARD_TRACE", path.c_str());
+  test_support::SetEnvironment("SIMBOARD_TRACE", path.c_str());
   auto* range = aiousb.Call<DACSetBoardRange>("DACSetBoardRange");
   auto* start = tervox.Call<Tervox_Start>("Tervox_Start");
   auto* queue = tervox.Call<Tervox_QueueMulti>("Tervox_QueueMulti");

@@ -52,7 +52,7 @@ class SimulatedBoardTest : public testing::Test {
   }
   std::uint32_t Queue(const Point& point) { return QueueOn(board, point); }
 
-  fakes::FakeClock clock;
+  test_support::FakeClock clock;
   bool attached = true;
   std::ostringstream trace;
   SimulatedBoard board{clock.Reader(), [this] { return attached; }, {}, &trace};
@@ -271,7 +271,7 @@ class TraceHandOverTest : public testing::Test {
     ASSERT_GE(buffer.handedOn.size(), due) << "at " << clock.now.count() << " ns";
   }
 
-  fakes::FakeClock clock;
+  test_support::FakeClock clock;
   HandOverBuffer buffer;
   std::ostream out{&buffer};
   // How much the calls had written, after each call at its time.
@@ -317,7 +317,7 @@ TEST_F(TraceHandOverTest, NothingWaitsAfterACallThatMayBeTheLastForLong) {
 }
 
 TEST(SimulatedBoardTraceTest, EveryLineIsHandedOnWhenTheBoardGoes) {
-  fakes::FakeClock clock;
+  test_support::FakeClock clock;
   HandOverBuffer buffer;
   std::ostream out(&buffer);
   {
@@ -344,7 +344,7 @@ class FailingBuffer : public std::streambuf {
 
 TEST(SimulatedBoardTraceTest, AFailingTraceChangesNoAnswer) {
   const auto script = [](std::ostream* trace) {
-    fakes::FakeClock clock;
+    test_support::FakeClock clock;
     SimulatedBoard board(
         clock.Reader(), [] { return true; }, {}, trace);
     std::vector<std::uint32_t> answers;
@@ -522,7 +522,7 @@ TEST_F(SimulatedBoardTest, RecordsTheRangeSelected) {
 }
 
 TEST(SimulatedBoardFaultsTest, StartAndStopAnswerTheCodesTheyAreGiven) {
-  fakes::FakeClock clock;
+  test_support::FakeClock clock;
   simboard::Faults faults;
   faults.start = 4294967295U;
   SimulatedBoard failingStart(
@@ -543,7 +543,7 @@ TEST(SimulatedBoardFaultsTest, StartAndStopAnswerTheCodesTheyAreGiven) {
 }
 
 TEST(SimulatedBoardFaultsTest, QueueFailsOnTheNthCallAfterEachStart) {
-  fakes::FakeClock clock;
+  test_support::FakeClock clock;
   simboard::Faults faults;
   faults.queue = 9;
   faults.queueCall = 3;
@@ -563,7 +563,7 @@ TEST(SimulatedBoardFaultsTest, QueueFailsOnTheNthCallAfterEachStart) {
 }
 
 TEST(SimulatedBoardFaultsTest, QueueFailsOnEveryCallWithoutACallNumber) {
-  fakes::FakeClock clock;
+  test_support::FakeClock clock;
   simboard::Faults faults;
   faults.queue = 21;
   SimulatedBoard board(

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-namespace fakes {
+namespace test_support {
 
 struct FakeClock {
   std::chrono::nanoseconds now{0};
@@ -17,4 +17,4 @@ struct FakeClock {
   }
 };
 
-}  // namespace fakes
+}  // namespace test_support

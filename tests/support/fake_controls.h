@@ -10,7 +10,7 @@
 
 #include "controls.h"
 
-namespace fakes {
+namespace test_support {
 
 class FakeSwitch final : public controls::Switch {
  public:
@@ -74,4 +74,4 @@ class FakeCaption final : public controls::Caption {
   std::vector<std::string> history;
 };
 
-}  // namespace fakes
+}  // namespace test_support

@@ -12,7 +12,7 @@
 #include "fake_controls.h"
 #include "start_stop_cycle.h"
 
-namespace fakes {
+namespace test_support {
 
 struct FakeWindow {
   explicit FakeWindow(DeviceLibrary& devices, std::string activeText = "120",
@@ -43,4 +43,4 @@ struct FakeWindow {
                                                 startStopLabel, startStopTime}};
 };
 
-}  // namespace fakes
+}  // namespace test_support

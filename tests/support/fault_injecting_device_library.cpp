@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace fakes {
+namespace test_support {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::uint32_t FaultInjectingDeviceLibrary::Inject(Call call, std::uint32_t code)
   return code;
 }
 
-}  // namespace fakes
+}  // namespace test_support

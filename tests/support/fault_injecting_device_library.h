@@ -12,7 +12,7 @@
 
 #include "device_library.h"
 
-namespace fakes {
+namespace test_support {
 
 class FaultInjectingDeviceLibrary final : public DeviceLibrary {
  public:
@@ -78,4 +78,4 @@ class FaultInjectingDeviceLibrary final : public DeviceLibrary {
   std::vector<Fault> faults_;
 };
 
-}  // namespace fakes
+}  // namespace test_support

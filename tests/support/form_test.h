@@ -21,7 +21,7 @@
 #include "main_unit.h"
 #include "scripted_device_library.h"
 
-namespace gui_test {
+namespace test_support {
 
 // The board's handle in the transcripts, and what switching generation on and off calls.
 inline constexpr std::uint32_t kDeviceIndex = 7;
@@ -95,7 +95,7 @@ class FormTest : public testing::Test {
   }
   static constexpr int kLoopStuck = 99;
 
-  fakes::ScriptedDeviceLibrary devices;
+  ScriptedDeviceLibrary devices;
   std::vector<ShownError> errors;
   // What the dialog that asks where to save the log was given, and what it answers.
   std::vector<QString> suggestedFiles;
@@ -103,4 +103,4 @@ class FormTest : public testing::Test {
   std::unique_ptr<TForm1> form;
 };
 
-}  // namespace gui_test
+}  // namespace test_support

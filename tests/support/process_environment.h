@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace fakes {
+namespace test_support {
 
 inline void SetEnvironment(const char* name, const char* value) {
 #if defined(_WIN32)
@@ -22,4 +22,4 @@ inline void ClearEnvironment(const char* name) {
 #endif
 }
 
-}  // namespace fakes
+}  // namespace test_support

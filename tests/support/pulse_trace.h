@@ -11,6 +11,8 @@
 #include "pulse_code.h"
 #include "trace_writer.h"
 
+namespace test_support {
+
 inline constexpr std::int64_t kTracePeriodUs = 2500;
 
 // The time of the first point of PulseTrainTrace(…, startUs).
@@ -45,3 +47,5 @@ inline std::string PulseTrainTrace(std::uint64_t count, std::int64_t startUs = 1
   }
   return text.str();
 }
+
+}  // namespace test_support

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-namespace fakes {
+namespace test_support {
 
 std::string FormatChannelValues(const ChannelValue* values, std::uint32_t count) {
   std::ostringstream out;
@@ -82,4 +82,4 @@ std::vector<std::string> ScriptedDeviceLibrary::CallsBesidesQueue() const {
   return rest;
 }
 
-}  // namespace fakes
+}  // namespace test_support

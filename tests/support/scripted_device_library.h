@@ -9,7 +9,7 @@
 
 #include "device_library.h"
 
-namespace fakes {
+namespace test_support {
 
 class ScriptedDeviceLibrary final : public DeviceLibrary {
  public:
@@ -54,4 +54,4 @@ struct ScriptedBoard {
 // "[0:c0 1:c1 2:c2]" for an array of ChannelValue.
 std::string FormatChannelValues(const ChannelValue* values, std::uint32_t count);
 
-}  // namespace fakes
+}  // namespace test_support

@@ -6,7 +6,7 @@
 #include "last_os_error.h"
 #include "simulated_board.h"
 
-namespace fakes {
+namespace test_support {
 
 class SimulatedDeviceLibrary : public DeviceLibrary {
  public:
@@ -41,4 +41,4 @@ class SimulatedDeviceLibrary : public DeviceLibrary {
   simboard::SimulatedBoard& board_;
 };
 
-}  // namespace fakes
+}  // namespace test_support

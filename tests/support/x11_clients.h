@@ -26,6 +26,8 @@
 
 #include "xcb_support.h"
 
+namespace test_support {
+
 inline xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   return logpane::InternAtoms(connection, std::array{name})[0];
 }
@@ -239,3 +241,5 @@ inline Offer EndlessOffer(QByteArray text, std::size_t chunkBytes) {
           .chunkBytes = chunkBytes,
           .endless = true};
 }
+
+}  // namespace test_support

@@ -33,6 +33,8 @@
 
 namespace logpane {
 
+class SelectionTransfer;
+
 class SelectionReader final : public QObject {
   Q_OBJECT
 
@@ -80,9 +82,9 @@ class SelectionReader final : public QObject {
   void Failed();
 
  private:
-  class XTransfer;
-  // The X connection and the transfer under way; on X11 only.
-  std::unique_ptr<XTransfer> x_;
+  // The connection to the display and the transfer under way; none where the platform has
+  // nothing to read with.
+  std::unique_ptr<SelectionTransfer> transfer_;
 };
 
 }  // namespace logpane

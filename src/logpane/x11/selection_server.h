@@ -33,6 +33,8 @@
 
 namespace logpane {
 
+class ServedTransfers;
+
 class SelectionServer final : public QObject, public QAbstractNativeEventFilter {
   Q_OBJECT
 
@@ -65,8 +67,8 @@ class SelectionServer final : public QObject, public QAbstractNativeEventFilter 
  private:
   explicit SelectionServer(QObject* parent);
 
-  class XServer;
-  std::unique_ptr<XServer> x_;
+  // Never null once the server is made: there is none where the platform has nothing to serve with.
+  std::unique_ptr<ServedTransfers> transfers_;
 };
 
 }  // namespace logpane

@@ -1,5 +1,5 @@
-// Small helpers for the X11 code that talks to the server with xcb directly. Include after Qt's
-// headers, and only where QT_CONFIG(xcb) holds.
+// Small helpers for the X11 code that talks to the server with xcb directly: the files built where
+// the build has X11, and the tests' X11 clients. Include after Qt's headers.
 #pragma once
 
 #include <xcb/xcb.h>
