@@ -4,19 +4,29 @@
 # that CMake wrote there and the fragment of the shipped files that scripts/msi-files.py writes from
 # the build's list of them, and adds what wixl has no elements for with msibuild: the same version
 # among those the package replaces, the search for the vendor's AIOUSB.dll and Tervox.dll in the
-# 64-bit system folder, and the condition that then leaves the simulated board out (its feature's
+# system folder of the build's bitness (System32 for the 64-bit build; for the 32-bit build the
+# 32-bit one, SysWOW64 on 64-bit Windows), and the condition that then leaves the simulated board out (its feature's
 # level above INSTALLLEVEL: not installed, but there to be added later). Prints the package's path.
 #
 # usage: scripts/msi.sh BUILD_DIR [VERSION [OUTPUT]]
 #   VERSION  the package's version (default: the build's); a package of a lower version is what
 #            an upgrade is tested from
-#   OUTPUT   the package's path (default: BUILD_DIR/package/brellix-test-VERSION-win64.msi)
+#   OUTPUT   the package's path (default: BUILD_DIR/package/brellix-test-VERSION-PLATFORM.msi,
+#            PLATFORM win64 or win32)
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 listing=$build/packaging/windows-package.txt
 version=${2:-$(sed -n 's/^version //p' "$listing")}
-output=${3:-$build/package/brellix-test-$version-win64.msi}
+platform=$(sed -n 's/^platform //p' "$listing")
+output=${3:-$build/package/brellix-test-$version-$platform.msi}
+# The package's architecture for wixl, and the system folder of the build's bitness, where the
+# vendor's setup puts its libraries: to a 32-bit package SystemFolder is SysWOW64 on 64-bit Windows.
+case $platform in
+  win64) wixl_arch=x64 system_folder=System64Folder ;;
+  win32) wixl_arch=x86 system_folder=SystemFolder ;;
+  *) echo "msi: $listing names no platform win64 or win32" >&2; exit 1 ;;
+esac
 
 stage=$build/msi-stage
 rm -rf "$stage"
@@ -25,10 +35,10 @@ mkdir -p "$(dirname "$output")"
 rm -f "$output"
 python3 "$(dirname "$0")/msi-files.py" "$listing" "$build/packaging/files.wxs"
 # wixl takes the files' paths relative to the first .wxs's folder.
-wixl --arch x64 -D Stage=../msi-stage -D Version="$version" -o "$output" \
+wixl --arch "$wixl_arch" -D Stage=../msi-stage -D Version="$version" -o "$output" \
   "$build/packaging/brellix-test.wxs" "$build/packaging/files.wxs"
 
-# Each library by its file name in [System64Folder] alone (Depth 0), where the vendor's setup puts
+# Each library by its file name in that system folder alone (Depth 0), where the vendor's setup puts
 # them; found, the property holds its path. AppSearch runs first in both sequences, before the
 # features' levels are settled (CostFinalize). wixl makes the Signature and AppSearch tables
 # empty, and neither the DrLocator nor the Condition table. The program's own feature is made one
@@ -50,7 +60,7 @@ for library in AIOUSB Tervox; do
   query "INSERT INTO \`Signature\` (\`Signature\`, \`FileName\`)
          VALUES ('Vendor$library', '$library.dll')"
   query "INSERT INTO \`DrLocator\` (\`Signature_\`, \`Path\`, \`Depth\`)
-         VALUES ('Vendor$library', '[System64Folder]', 0)"
+         VALUES ('Vendor$library', '[$system_folder]', 0)"
   query "INSERT INTO \`AppSearch\` (\`Property\`, \`Signature_\`)
          VALUES ('$property', 'Vendor$library')"
 done
