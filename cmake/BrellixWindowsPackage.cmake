@@ -16,16 +16,12 @@
 # The installer's upgrade code, the same for every version of the build, so that a package replaces
 # any other of the same build in place. It also names the space the components' GUIDs are made in
 # (scripts/msi-files.py).
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+if(BRELLIX_BITS EQUAL 64)
   set(BRELLIX_WINDOWS_PLATFORM win64)
-  set(BRELLIX_BITS 64)
-  set(BRELLIX_OTHER_BITS 32)
   set(BRELLIX_MSI_UPGRADE_CODE 5f714cc2-d12e-4f87-a870-975abf46260b)
   set(BRELLIX_MSI_ENTRY_SUFFIX "")
 else()
   set(BRELLIX_WINDOWS_PLATFORM win32)
-  set(BRELLIX_BITS 32)
-  set(BRELLIX_OTHER_BITS 64)
   set(BRELLIX_MSI_UPGRADE_CODE 74eaceb2-cb2a-4f0a-8b66-661dd0e4220e)
   set(BRELLIX_MSI_ENTRY_SUFFIX " (32-bit)")
 endif()
