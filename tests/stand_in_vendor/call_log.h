@@ -8,11 +8,12 @@
 // from one place at one depth of the stack, so the check is on only where it asks for it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <iterator>
 
 // The stand-in's own frame, or the address of its return address, sits right below what its
 // caller pushed: it moves with the caller's stack. Used at the top of each of the stand-in's calls.
@@ -43,15 +44,28 @@ inline void CheckCallersStack(const char* name, const void* returnAddress, const
   if (check == nullptr || std::strcmp(check, "1") != 0) {
     return;
   }
-  // Where the stand-in's frame was at the first call from each place.
-  static std::map<const void*, std::uintptr_t> frames;
+  // Where the stand-in's frame was at the first call from each place: a plain table, so that the
+  // library exports no code of the standard library's containers.
+  struct Place {
+    const void* returnAddress;
+    std::uintptr_t frame;
+  };
+  static Place places[64];
+  static std::size_t placesSeen = 0;
   const auto here = reinterpret_cast<std::uintptr_t>(frame);
-  const auto [seen, first] = frames.try_emplace(returnAddress, here);
-  if (!first && seen->second != here) {
+  std::size_t i = 0;
+  while (i < placesSeen && places[i].returnAddress != returnAddress) {
+    ++i;
+  }
+  if (i == placesSeen) {
+    if (placesSeen < std::size(places)) {
+      places[placesSeen++] = {returnAddress, here};
+    }
+  } else if (places[i].frame != here) {
     std::fprintf(stderr,
                  "stand-in: %s found its caller's stack %lld bytes from where it was at the call "
                  "before from the same place: the caller does not call it as __stdcall\n",
-                 name, static_cast<long long>(here - seen->second));
+                 name, static_cast<long long>(here - places[i].frame));
     std::abort();
   }
 }
