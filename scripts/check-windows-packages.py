@@ -9,8 +9,8 @@ README.txt that says which build it is and which the other. The installer's tabl
 msitools' msiinfo): the product's name, version and upgrade code, its architecture, the folder it
 installs into (Program Files, or Program Files (x86) for the 32-bit build), every component of
 the build's bitness, the shipped files, the Start menu entries (named "(32-bit)" in the 32-bit
-build), the search for the vendor's pair in the system folder of the build's bitness that leaves
-the simulated board out, and the row that replaces an installed package of the same build up to
+build), the search for the vendor's pair in the system folders of the build's bitness and of the
+other that leaves the simulated board out where the pair is in either, and the row that replaces an installed package of the same build up to
 this version.
 
 usage: check-windows-packages.py BUILD_DIR ZIP MSI
@@ -124,19 +124,23 @@ def check_msi(msi, listing):
     expect(entries == [f"Brellix Scope{suffix}", f"Brellix Test{suffix}"],
            f"the Start menu entries are {entries}")
 
-    system_folder = "[System64Folder]" if win64 else "[SystemFolder]"
+    own, other = ("[System64Folder]", "[SystemFolder]") if win64 else ("[SystemFolder]",
+                                                                        "[System64Folder]")
     searches = {row["Signature_"]: row for row in table(msi, "DrLocator")}
     signatures = {row["Signature"]: row["FileName"] for row in table(msi, "Signature")}
     found = {row["Property"]: row["Signature_"] for row in table(msi, "AppSearch")}
-    for library in ("AIOUSB", "Tervox"):
-        signature = found.get(f"VENDOR_{library.upper()}")
-        expect(signature is not None and signatures.get(signature) == f"{library}.dll"
-               and searches[signature]["Path"] == system_folder
-               and searches[signature]["Depth"] == "0",
-               f"{library}.dll is not looked for in {system_folder} alone")
+    for prefix, folder in (("VENDOR", own), ("OTHER_BITNESS", other)):
+        for library in ("AIOUSB", "Tervox"):
+            signature = found.get(f"{prefix}_{library.upper()}")
+            expect(signature is not None and signatures.get(signature) == f"{library}.dll"
+                   and searches[signature]["Path"] == folder
+                   and searches[signature]["Depth"] == "0",
+                   f"{library}.dll is not looked for in {folder} alone for {prefix}")
     conditions = [(row["Feature_"], row["Level"], row["Condition"])
                   for row in table(msi, "Condition")]
-    expect(conditions == [("SimulatedBoard", "2", "VENDOR_AIOUSB AND VENDOR_TERVOX")],
+    left_out = ("(VENDOR_AIOUSB AND VENDOR_TERVOX) OR "
+                "(VersionNT64 AND OTHER_BITNESS_AIOUSB AND OTHER_BITNESS_TERVOX)")
+    expect(conditions == [("SimulatedBoard", "2", left_out)],
            f"the conditions on features are {conditions}")
 
     upgrades = table(msi, "Upgrade")

@@ -4,7 +4,8 @@
 # under a lower version number), then over a rebuild of its own version, leaving one entry in Apps &
 # features each time; started from its Start menu entry's target in an unrelated folder;
 # uninstalled without a trace; then installed where a vendor's pair (the stand-in) is in the system
-# folder, where it leaves the simulated board out until it is added. Screenshots of both installed
+# folder, where it leaves the simulated board out until it is added, and where the stand-in pair of
+# the other bitness is in the system folder of that bitness, where it leaves it out as well. Screenshots of both installed
 # windows are left in build/<preset>/package. The same for the 64-bit build and the 32-bit one,
 # each in its own folder, under its own name and entries, finding the vendor's pair in the system
 # folder of its bitness (the prefix's syswow64 for the 32-bit build).
@@ -31,10 +32,12 @@ rebuilt_msi=$(bash scripts/msi.sh "$build" "$version" "$wine_run/rebuilt.msi")
 # Where each build installs, finds the vendor's pair and is listed, and what its entries are named.
 case $(sed -n 's/^platform //p' "$listing") in
   win64)
-    program_files='Program Files' system_folder=system32 entry_suffix=''
+    program_files='Program Files' system_folder=system32 other_system_folder=syswow64
+    entry_suffix='' other_bits=32
     uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' ;;
   win32)
-    program_files='Program Files (x86)' system_folder=syswow64 entry_suffix=' (32-bit)'
+    program_files='Program Files (x86)' system_folder=syswow64 other_system_folder=system32
+    entry_suffix=' (32-bit)' other_bits=64
     uninstall_key='HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall' ;;
 esac
 installed="$WINEPREFIX/drive_c/$program_files/Brellix Test"
@@ -132,4 +135,17 @@ expect_simulated_board present
 msiexec /i "$msi" REMOVE=SimulatedBoard
 expect_simulated_board absent
 msiexec /x "$msi"
+expect_no_trace_left
+rm "$WINEPREFIX/drive_c/windows/$system_folder/AIOUSB.dll" \
+  "$WINEPREFIX/drive_c/windows/$system_folder/Tervox.dll"
+
+# The vendor's pair only of the other bitness, in the system folder of that bitness: the simulated
+# board stays out, so that the program says at start which build the bench needs.
+other_folder=$WINEPREFIX/drive_c/windows/$other_system_folder
+cp "$build/stand-in-vendor-${other_bits}bit/AIOUSB.dll" \
+  "$build/stand-in-vendor-${other_bits}bit/Tervox.dll" "$other_folder"
+msiexec /i "$msi"
+expect_simulated_board absent
+msiexec /x "$msi"
+rm "$other_folder/AIOUSB.dll" "$other_folder/Tervox.dll"
 expect_no_trace_left
