@@ -74,7 +74,7 @@ def check_zip(path, listing):
         readme = archive.read(folder + "README.txt").decode("utf-8")
     bits, other = ("64", "32") if platform == "win64" else ("32", "64")
     for text in (f"Brellix Test for {bits}-bit Windows", f"This is the {bits}-bit build",
-                 f"There is a {other}-bit build as well", "dumpbin /headers",
+                 f"there is a {other}-bit build as well", "dumpbin /headers",
                  f"brellix-test-{listing['version']}-{platform}"):
         expect(text in readme, f"README.txt does not say \"{text}\"")
     expect("@" not in readme.replace("[@n]", ""), "README.txt has a placeholder left in it")
