@@ -10,11 +10,19 @@
 # each in its own folder, under its own name and entries, finding the vendor's pair in the system
 # folder of its bitness (the prefix's syswow64 for the 32-bit build).
 #
-# usage: scripts/test-windows-msi.sh PRESET
+# With --without-programs, for a build whose programs this machine cannot run (the 32-bit build
+# where wine has no 32-bit side: wine's own msiexec installs a 32-bit package all the same), all of
+# it but starting the installed program.
+#
+# usage: scripts/test-windows-msi.sh PRESET [--without-programs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 preset=$1
+run_programs=true
+if [ "${2:-}" = --without-programs ]; then
+  run_programs=false
+fi
 build=$PWD/build/$preset
 : "${BRELLIX_WINE_RETRIES:=/dev/null}"
 source scripts/wine-prefix.sh
@@ -114,10 +122,12 @@ find "$WINEPREFIX/drive_c" -name "Brellix Scope$entry_suffix.lnk" | grep -q . ||
 target=$(strings "$shortcut" | grep -m1 -i '^[a-z]:\\.*\.exe$')
 [ "$target" = "C:\\$program_files\\Brellix Test\\brellix-test.exe" ] ||
   fail "the Start menu entry starts $target"
-(cd "$unrelated" &&
-  retry_early_end python3 "$source_dir/tests/e2e/brellix_e2e.py" \
-    --program "$(winepath -u "$target")" "${e2e_tools[@]}" \
-    --screenshot "$build/package/installed.png" continuous_plays_the_pulse_train)
+if $run_programs; then
+  (cd "$unrelated" &&
+    retry_early_end python3 "$source_dir/tests/e2e/brellix_e2e.py" \
+      --program "$(winepath -u "$target")" "${e2e_tools[@]}" \
+      --screenshot "$build/package/installed.png" continuous_plays_the_pulse_train)
+fi
 msiexec /x "$rebuilt_msi"
 expect_no_trace_left
 
@@ -125,10 +135,12 @@ cp "$build/stand-in-vendor/AIOUSB.dll" "$build/stand-in-vendor/Tervox.dll" \
   "$WINEPREFIX/drive_c/windows/$system_folder"
 msiexec /i "$msi"
 expect_simulated_board absent
-(cd "$unrelated" &&
-  retry_early_end python3 "$source_dir/tests/e2e/brellix_e2e.py" \
-    --program "$installed/brellix-test.exe" "${e2e_tools[@]}" \
-    --screenshot "$build/package/installed-vendor.png" vendor_libraries_leave_the_caption_plain)
+if $run_programs; then
+  (cd "$unrelated" &&
+    retry_early_end python3 "$source_dir/tests/e2e/brellix_e2e.py" \
+      --program "$installed/brellix-test.exe" "${e2e_tools[@]}" \
+      --screenshot "$build/package/installed-vendor.png" vendor_libraries_leave_the_caption_plain)
+fi
 # Added and removed again later, as from Apps & features.
 msiexec /i "$msi" ADDLOCAL=SimulatedBoard
 expect_simulated_board present

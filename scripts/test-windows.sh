@@ -10,8 +10,8 @@
 #
 # wine runs the 32-bit build where this machine runs 32-bit x86 code (scripts/wine32.sh, which says
 # why where it does not); otherwise the 32-bit build is built and its tests too, and only what needs
-# no program of it to run is checked: its DLLs' exports and its files' version information (ctest)
-# and its packages. Prints how long each step took, and every run of a case again for wine's early
+# no program of it to run is checked: its DLLs' exports and its files' version information (ctest),
+# its packages, and its installer installed, upgraded and removed under wine. Prints how long each step took, and every run of a case again for wine's early
 # end, counted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,6 +52,7 @@ test_build() {
     step installer bash scripts/test-windows-msi.sh "$preset"
   else
     step tests ctest --preset "$preset"
+    step installer bash scripts/test-windows-msi.sh "$preset" --without-programs
   fi
   local IFS=,
   times+=("$preset:${steps[*]/#/ }")
