@@ -3,10 +3,15 @@
 # runtime that Qt's DLLs import (our own executables link that runtime in; Qt's do not).
 
 # The runtime DLLs of a MinGW build, from the compiler's own folders; none under MSVC, whose runtime
-# comes with Windows or its redistributable.
+# comes with Windows or its redistributable. GCC's own unwinds by SEH on 64-bit Windows and by DWARF
+# tables on 32-bit, and is named for it.
 set(BRELLIX_RUNTIME_DLLS "")
 if(MINGW)
-  foreach(dll IN ITEMS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+  set(libgcc libgcc_s_seh-1.dll)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(libgcc libgcc_s_dw2-1.dll)
+  endif()
+  foreach(dll IN ITEMS libstdc++-6.dll ${libgcc} libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")

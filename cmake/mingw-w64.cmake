@@ -1,10 +1,12 @@
 # Cross-compiles for 64-bit Windows with mingw-w64 and runs what it builds under wine, so ctest
 # drives the Windows test executables from a Linux machine. The posix thread-model compilers give
-# std::thread, std::mutex and friends through winpthread.
+# std::thread, std::mutex and friends through winpthread. cmake/mingw-w64-i686.cmake sets the
+# processor and the triple for 32-bit Windows before it reads this file.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(BRELLIX_MINGW_TRIPLE x86_64-w64-mingw32)
+if(NOT CMAKE_SYSTEM_PROCESSOR)
+  set(CMAKE_SYSTEM_PROCESSOR x86_64)
+endif()
+set(BRELLIX_MINGW_TRIPLE ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
 set(CMAKE_C_COMPILER ${BRELLIX_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${BRELLIX_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${BRELLIX_MINGW_TRIPLE}-windres)

@@ -20,22 +20,25 @@ WIX = "http://schemas.microsoft.com/wix/2006/wi"
 
 
 def read_listing(path):
-    """The upgrade code and the (feature, relative path) of every file, in the listing's order."""
-    upgrade_code, files = None, []
+    """The upgrade code, whether the build is 64-bit, and the (feature, relative path) of every
+    file, in the listing's order."""
+    upgrade_code, win64, files = None, None, []
     with open(path, encoding="utf-8") as listing:
         for line in listing:
             key, _, value = line.rstrip("\n").partition(" ")
             if key == "upgrade_code":
                 upgrade_code = uuid.UUID(value)
+            elif key == "platform":
+                win64 = {"win64": True, "win32": False}[value]
             elif key == "file":
                 feature, _, relative = value.partition(" ")
                 files.append((feature, relative))
-    if upgrade_code is None or not files:
-        sys.exit(f"{path} names no upgrade code or no file")
-    return upgrade_code, files
+    if upgrade_code is None or win64 is None or not files:
+        sys.exit(f"{path} names no upgrade code, no platform or no file")
+    return upgrade_code, win64, files
 
 
-def fragment(upgrade_code, files):
+def fragment(upgrade_code, win64, files):
     ElementTree.register_namespace("", WIX)
     wix = ElementTree.Element(f"{{{WIX}}}Wix")
     folders = {"": ElementTree.SubElement(ElementTree.SubElement(wix, f"{{{WIX}}}Fragment"),
@@ -50,7 +53,7 @@ def fragment(upgrade_code, files):
         identifier = re.sub(r"[^\w.]", "_", relative)
         guid = str(uuid.uuid5(upgrade_code, "component:" + relative)).upper()
         component = ElementTree.SubElement(folders[folder], f"{{{WIX}}}Component", Id=identifier,
-                                           Guid=guid, Win64="yes")
+                                           Guid=guid, Win64="yes" if win64 else "no")
         ElementTree.SubElement(component, f"{{{WIX}}}File", Id=identifier,
                                Source=f"$(var.Stage)/{relative}", KeyPath="yes")
         if feature not in groups:

@@ -17,7 +17,8 @@ source scripts/wine-retry.sh
 
 cpack --preset "$preset" >/dev/null
 version=$(sed -n 's/^version //p' "$build/packaging/windows-package.txt")
-package=brellix-test-$version-win64
+platform=$(sed -n 's/^platform //p' "$build/packaging/windows-package.txt")
+package=brellix-test-$version-$platform
 unpacked=$WINEPREFIX/drive_c/unpacked
 mkdir "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$build/package/$package.zip")

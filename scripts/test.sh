@@ -2,7 +2,8 @@
 # Installs what is missing, checks the formatting, builds everything with warnings as errors, and
 # runs every test with ctest: the development build, then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, the whole tool built for
-# 64-bit Windows with its tests run under wine, and its zip, then the Debian package built,
+# 64-bit and for 32-bit Windows with its tests run under wine (the 32-bit build's where this
+# machine runs 32-bit code), and their zips and installers, then the Debian package built,
 # installed, tested as a user runs it, and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,6 @@ for preset in dev asan; do
 done
 bash scripts/fuzz.sh  # the integer conversion fuzzed against a reference, for a bounded time
 echo "== windows =="
-bash scripts/test-windows.sh  # the whole tool built for Windows, tested under wine, and zipped
+bash scripts/test-windows.sh  # the whole tool built for Windows, both builds, tested under wine
 echo "== package =="
 bash scripts/test-package.sh  # the Debian package installed, tested as installed, and removed

@@ -10,18 +10,24 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board_libraries.h"
+#include "board_library_messages.h"
 #include "board_library_search.h"
+#include "image_bitness.h"
 
 #if defined(__MINGW32__)
 // The delay-load descriptors of the import libraries that dlltool made (src/devices/CMakeLists.txt
 // names the files, and so these symbols). GNU ld leaves the image's delay-import directory empty,
-// where __HrLoadAllImportsForDll would look them up by the library's name.
-extern "C" const ImgDelayDescr __DELAY_IMPORT_DESCRIPTOR_AIOUSB_delay_a;
-extern "C" const ImgDelayDescr __DELAY_IMPORT_DESCRIPTOR_Tervox_delay_a;
+// where __HrLoadAllImportsForDll would look them up by the library's name. Named by their symbols
+// as they stand, which the 32-bit compiler would otherwise prefix with "_".
+extern "C" const ImgDelayDescr aiousbDelayDescriptor __asm__(
+    "__DELAY_IMPORT_DESCRIPTOR_AIOUSB_delay_a");
+extern "C" const ImgDelayDescr tervoxDelayDescriptor __asm__(
+    "__DELAY_IMPORT_DESCRIPTOR_Tervox_delay_a");
 // The helper that every delay-loaded call goes through the first time (the C runtime's).
 extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC* call);
 #endif
@@ -40,10 +46,8 @@ struct BoardLibrary {
 
 std::array<BoardLibrary, 2> boardLibraries = {{
 #if defined(__MINGW32__)
-    {"AIOUSB.dll", L"AIOUSB.dll", L"the board's device library",
-     &__DELAY_IMPORT_DESCRIPTOR_AIOUSB_delay_a},
-    {"Tervox.dll", L"Tervox.dll", L"the board's wave engine",
-     &__DELAY_IMPORT_DESCRIPTOR_Tervox_delay_a},
+    {"AIOUSB.dll", L"AIOUSB.dll", L"the board's device library", &aiousbDelayDescriptor},
+    {"Tervox.dll", L"Tervox.dll", L"the board's wave engine", &tervoxDelayDescriptor},
 #else
     {"AIOUSB.dll", L"AIOUSB.dll", L"the board's device library"},
     {"Tervox.dll", L"Tervox.dll", L"the board's wave engine"},
@@ -110,29 +114,59 @@ std::wstring SystemErrorText(DWORD error) {
   return result;
 }
 
+std::wstring InFolder(const std::wstring& folder, const wchar_t* name) {
+  return folder + (folder.back() == L'\\' ? L"" : L"\\") + name;
+}
+
+bool IsFile(const std::wstring& file) {
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The library in the system folder of programs of the other bitness, where a vendor's setup for
+// the other build puts it: SysWOW64 for the 64-bit build; for the 32-bit build on 64-bit Windows,
+// System32, which a 32-bit program reaches as Sysnative (its System32 is SysWOW64), named as the
+// user sees it.
+std::optional<FoundLibrary> OtherSystemCopy(const BoardLibrary& library) {
+  std::wstring folder;
+  std::wstring shownFolder;
+  if constexpr (kProgramBitness == Bitness::k64) {
+    folder = Filled(GetSystemWow64DirectoryW);  // empty where Windows runs no 32-bit program
+    shownFolder = folder;
+  } else {
+    BOOL wow64 = FALSE;
+    if (IsWow64Process(GetCurrentProcess(), &wow64) == 0 || wow64 == FALSE) {
+      return std::nullopt;  // 32-bit Windows: one system folder
+    }
+    folder = Filled(GetWindowsDirectoryW) + L"\\Sysnative";
+    shownFolder = Filled(GetSystemDirectoryW);
+  }
+  if (folder.empty() || shownFolder.empty()) {
+    return std::nullopt;
+  }
+  if (const auto bitness = FileBitness(InFolder(folder, library.wideName))) {
+    return FoundLibrary{InFolder(shownFolder, library.wideName), *bitness};
+  }
+  return std::nullopt;
+}
+
 std::wstring Load(BoardLibrary& library, const std::vector<std::wstring>& folders) {
   for (const auto& folder : folders) {
-    const std::wstring file = folder + (folder.back() == L'\\' ? L"" : L"\\") + library.wideName;
-    const DWORD attributes = GetFileAttributesW(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    const std::wstring file = InFolder(folder, library.wideName);
+    if (!IsFile(file)) {
       continue;
     }
     // What the library itself imports is looked for in its own folder, then as for the program.
     library.module = LoadLibraryExW(
         file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (library.module == nullptr) {
-      return file + L" could not be loaded: " + SystemErrorText(GetLastError());
+      const std::wstring reason = SystemErrorText(GetLastError());
+      return LoadFailureText(file, FileBitness(file), reason, kProgramBitness);
     }
     return {};
   }
-  std::wstring searched;
-  for (const auto& folder : folders) {
-    searched += L"\n    " + folder;
-  }
-  return L"Brellix Test needs " + std::wstring(library.wideName) + L", " + library.role +
-         L", and found it in none of these folders:" + searched +
-         L"\n\nInstall the vendor's libraries for the board, or the simulated board that comes "
-         L"with Brellix Test.";
+  return NotFoundText(library.wideName, library.role, folders, OtherSystemCopy(library),
+                      kProgramBitness);
 }
 
 // The delay-load helper asks here before it loads a library by name: the ones loaded above.
@@ -201,8 +235,7 @@ std::wstring BindBoardLibraries() {
     missingCall.clear();
     BindAllCalls(library);
     if (!missingCall.empty()) {
-      return ModuleFile(library.module) + L" lacks the call " + missingCall +
-             L", which Brellix Test needs.";
+      return MissingCallText(ModuleFile(library.module), missingCall);
     }
   }
   return {};

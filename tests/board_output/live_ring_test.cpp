@@ -145,7 +145,7 @@ struct Model {
       next = readable;
     }
     for (; next < count && expected.events.size() < limit; ++next) {
-      expected.events.push_back(published[next]);
+      expected.events.push_back(published[static_cast<std::size_t>(next)]);
     }
     return expected;
   }

@@ -15,8 +15,8 @@ constexpr UINT kAnswerTimeoutMs = 5000;
 
 bool Send(HWND window, UINT message, WPARAM wParam, LRESULT& answer) {
   DWORD_PTR result = 0;
-  if (SendMessageTimeoutW(window, message, wParam, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
-                          kAnswerTimeoutMs, &result) == 0) {
+  if (SendMessageTimeoutW(window, message, wParam, static_cast<LPARAM>(ENDSESSION_LOGOFF),
+                          SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &result) == 0) {
     return false;
   }
   answer = static_cast<LRESULT>(result);

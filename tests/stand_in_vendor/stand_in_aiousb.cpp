@@ -5,24 +5,24 @@
 extern "C" {
 
 std::uint32_t DEVICE_CALL AIOUSB_ReloadDeviceLinks(void) {
-  stand_in::LogCall("AIOUSB_ReloadDeviceLinks");
+  STAND_IN_CALLED("AIOUSB_ReloadDeviceLinks");
   return 0;
 }
 
 std::uint32_t DEVICE_CALL ResolveDeviceIndex(std::uint32_t /*pseudoIndex*/) {
-  stand_in::LogCall("ResolveDeviceIndex");
+  STAND_IN_CALLED("ResolveDeviceIndex");
   return 0;
 }
 
 std::uint32_t DEVICE_CALL DACMultiDirect(std::uint32_t /*deviceIndex*/,
                                          const ChannelValue* /*values*/, std::uint32_t /*count*/) {
-  stand_in::LogCall("DACMultiDirect");
+  STAND_IN_CALLED("DACMultiDirect");
   return 0;
 }
 
 std::uint32_t DEVICE_CALL DACSetBoardRange(std::uint32_t /*deviceIndex*/,
                                            std::uint32_t /*rangeCode*/) {
-  stand_in::LogCall("DACSetBoardRange");
+  STAND_IN_CALLED("DACSetBoardRange");
   return 0;
 }
 

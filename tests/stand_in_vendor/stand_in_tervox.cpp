@@ -15,7 +15,7 @@ extern "C" {
 
 std::uint32_t DEVICE_CALL Tervox_Start(std::uint32_t /*deviceIndex*/, double /*pointPeriod*/,
                                        std::int32_t /*queueDepth*/) {
-  stand_in::LogCall("Tervox_Start");
+  STAND_IN_CALLED("Tervox_Start");
   pointsTaken = 0;
   return kTervoxOk;
 }
@@ -23,7 +23,7 @@ std::uint32_t DEVICE_CALL Tervox_Start(std::uint32_t /*deviceIndex*/, double /*p
 std::uint32_t DEVICE_CALL Tervox_QueueMulti(std::uint32_t /*deviceIndex*/,
                                             const ChannelValue* /*values*/,
                                             std::uint32_t /*count*/) {
-  stand_in::LogCall("Tervox_QueueMulti");
+  STAND_IN_CALLED("Tervox_QueueMulti");
   if (pointsTaken == kPointsUntilFull) {
     pointsTaken = 0;
     return kTervoxQueueFull;
@@ -33,7 +33,7 @@ std::uint32_t DEVICE_CALL Tervox_QueueMulti(std::uint32_t /*deviceIndex*/,
 }
 
 std::uint32_t DEVICE_CALL Tervox_Stop(std::uint32_t /*deviceIndex*/) {
-  stand_in::LogCall("Tervox_Stop");
+  STAND_IN_CALLED("Tervox_Stop");
   return kTervoxOk;
 }
 
