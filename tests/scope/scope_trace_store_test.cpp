@@ -130,7 +130,7 @@ TEST(ScopeTraceStore, SummaryKeepsEveryOnePointDip) {
   ASSERT_EQ(seen.size(), dips.size());
   for (std::size_t d = 0; d < dips.size(); ++d) {
     // In its own column, or in the one before where its bucket began there.
-    const std::size_t column = dips[d] * kColumns / 100'000;
+    const auto column = static_cast<std::size_t>(dips[d] * kColumns / 100'000);
     EXPECT_TRUE(seen[d] == column || seen[d] + 1 == column) << "dip " << d << " in " << seen[d];
   }
 }
