@@ -24,3 +24,11 @@ ctest_retrying_early_ends --preset "$preset" --parallel "$(nproc)" --label-exclu
 exec 3>&-
 wine_end_session
 ctest_retrying_early_ends --preset "$preset" --label-regex e2e
+# The window once more as a machine without Windows' fonts draws it: wine then hands over the first
+# family it lists, a mathematical one whose text Qt's edits do not draw, where the window must fall
+# back to a plain sans-serif. Every text still shows, and every line whole beside its time.
+wine_end_session
+for font in /usr/share/wine/fonts/*; do
+  rm -f "$WINEPREFIX/drive_c/windows/Fonts/$(basename "$font")"
+done
+ctest_retrying_early_ends --preset "$preset" --tests-regex '^window_drawn$'
