@@ -54,8 +54,8 @@ bool TypesText(const QKeyEvent& event) {
          first.isHighSurrogate() || first == u'\t';
 }
 
-// A key whose whole effect on a selection is to remove it.
-bool RemovesSelection(const QKeyEvent& event) {
+// A key that deletes: where there is a selection, its whole effect is to remove it.
+bool DeletesText(const QKeyEvent& event) {
   return event.matches(QKeySequence::Delete) || event.matches(QKeySequence::Backspace) ||
          event.matches(QKeySequence::DeleteStartOfWord) ||
          event.matches(QKeySequence::DeleteEndOfWord) ||
@@ -524,7 +524,7 @@ bool LogPane::RemovedLargeSelectionFor(const QKeyEvent& event) {
     return false;
   }
   const bool typesText = TypesText(event);
-  if (!typesText && !RemovesSelection(event) && !event.matches(QKeySequence::Cut)) {
+  if (!typesText && !DeletesText(event) && !event.matches(QKeySequence::Cut)) {
     return false;
   }
   if (event.matches(QKeySequence::Cut)) {
@@ -573,8 +573,9 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
     return;
   }
   // A key that types or deletes a character where no selection is; what replaces or removes a
-  // selection is a step of its own.
-  typing_ = !event->matches(QKeySequence::Cut) && !textCursor().hasSelection();
+  // selection is a step of its own. A key that only moves the cursor ends the typing, as a click
+  // does.
+  typing_ = !textCursor().hasSelection() && (TypesText(*event) || DeletesText(*event));
   QPlainTextEdit::keyPressEvent(event);
   typing_ = false;
 }
