@@ -15,6 +15,9 @@
 // - A new change drops what could be redone.
 // - The times of program lines that a change removed go with it (LineTimes), and an undo puts
 //   them back with its text.
+// - A change, or a group, that gives back the text it took is no step, unless that text carried
+//   times, which what a change puts in never does: a program line's own copy pasted over it is a
+//   step, whose undo gives the line its time back.
 #pragma once
 
 #include <QString>

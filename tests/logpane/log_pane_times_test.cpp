@@ -210,6 +210,22 @@ TEST_F(LogPaneTimesTest, EachRuleOfWhichLineKeepsATime) {
          t.Key(Qt::Key_V, Qt::ControlModifier);
        },
        {1, 2, 0, 0}},
+      {"the pane's own copy of the whole log pasted over it removes every time",
+       [](T& t) {
+         t.Key(Qt::Key_A, Qt::ControlModifier);
+         t.Key(Qt::Key_C, Qt::ControlModifier);
+         t.Key(Qt::Key_V, Qt::ControlModifier);
+       },
+       {0, 0}},
+      {"an undo of that paste brings every time back",
+       [](T& t) {
+         t.Key(Qt::Key_A, Qt::ControlModifier);
+         t.Key(Qt::Key_C, Qt::ControlModifier);
+         t.Key(Qt::Key_V, Qt::ControlModifier);
+         t.WaitForRest();
+         t.Key(Qt::Key_Z, Qt::ControlModifier);
+       },
+       {1, 2}},
       {"Select All typed over",
        [](T& t) {
          t.Key(Qt::Key_A, Qt::ControlModifier);
@@ -226,6 +242,27 @@ TEST_F(LogPaneTimesTest, EachRuleOfWhichLineKeepsATime) {
     WaitForRest();
     EXPECT_EQ(Times(), c.times);
   }
+}
+
+// The pasted text is the text it replaced, but without the time its first character carried: a
+// step, which an undo takes back with the time and a redo makes again.
+TEST_F(LogPaneTimesTest, AProgramLinesOwnCopyPastedOverItIsAStepThatGivesItsTimeBack) {
+  const QString line = QStringLiteral("Error 5 from Tervox_Stop.");
+  Line(line);
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Key(Qt::Key_C, Qt::ControlModifier);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  WaitForRest();
+  EXPECT_EQ(pane->toPlainText(), line);
+  EXPECT_EQ(Times(), std::vector<qint64>{0});
+  ASSERT_TRUE(pane->CanUndo());
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  WaitForRest();
+  EXPECT_EQ(pane->toPlainText(), line);
+  EXPECT_EQ(Times(), std::vector<qint64>{1});
+  Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  WaitForRest();
+  EXPECT_EQ(Times(), std::vector<qint64>{0});
 }
 
 TEST_F(LogPaneTimesTest, TheGutterShowsTheDateOnTheFirstTimedLineAndWhereItChanges) {
