@@ -16,10 +16,11 @@
 //   at kPasteLimitUnits, with a note at the cursor. Escape ends it at what has arrived; what the
 //   user does meanwhile waits for it, with a note that says so.
 // - Every line the program appends carries the time of the AppendLine call, shown in a gutter at
-//   the pane's left (hh:mm:ss; the date too on the first timed line and wherever it changes from
-//   the timed line above) and never in the text: a copy, a selection and the snapshot hold the
-//   text alone, and lines the user types have no time. The time belongs to the first character
-//   the program wrote on the line (LineTimes), so:
+//   the pane's left (hh:mm:ss, as narrow as that, so that the lines keep the pane's width; above
+//   the text, the dates of the timed lines in view, and a rule in the gutter where the date
+//   changes from the timed line above) and never in the text: a copy, a selection and the
+//   snapshot hold the text alone, and lines the user types have no time. The time belongs to the
+//   first character the program wrote on the line (LineTimes), so:
 //   - Enter inside or at the end of a program line leaves the time on its first part; Enter, or
 //     text pasted or typed, at its very start carries the time on with the line's text.
 //   - Joining lines (Backspace at a line's start, Delete at a line's end, a removal across lines)
@@ -51,9 +52,11 @@
 
 #include <QClipboard>
 #include <QDateTime>
+#include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <deque>
@@ -103,8 +106,11 @@ class LogPane final : public QPlainTextEdit {
 
   // The time shown beside line `line` (counted from 0), as milliseconds since 1970.
   [[nodiscard]] std::optional<qint64> LineTime(int line) const;
-  // What the gutter shows beside line `line`: its time, with the date where that is shown.
+  // What the gutter shows beside line `line`: its time of day.
   [[nodiscard]] QString TimeLabel(int line) const;
+  // Whether the gutter marks a new day above line `line`: its date is not that of the timed line
+  // above it.
+  [[nodiscard]] bool StartsDay(int line) const;
   // For tests: the time a line appended gets, in place of the wall clock.
   void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
   [[nodiscard]] bool TimesShown() const { return timesShown_; }
@@ -202,6 +208,12 @@ class LogPane final : public QPlainTextEdit {
   // Has the cursor's line keep its glyphs and direction, and the line it left drop them.
   void KeepCursorLineShaped();
   void SetUpGutter();
+  [[nodiscard]] std::optional<qint64> TimeOf(const QTextBlock& block) const;
+  // The time of the timed line above `block`: the one that holds the last time before it.
+  [[nodiscard]] std::optional<qint64> TimeAbove(const QTextBlock& block) const;
+  [[nodiscard]] bool StartsDay(const QTextBlock& block) const;
+  // Shows the dates of the timed lines in view above them.
+  void ShowDates();
   void PaintTimes(QPaintEvent& event);
   [[nodiscard]] int GutterWidth() const;
   void PlaceGutter();
@@ -230,6 +242,7 @@ class LogPane final : public QPlainTextEdit {
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   bool timesShown_ = true;
   QWidget* gutter_ = nullptr;
+  QLabel* dates_ = nullptr;
   FileDialog fileDialog_;
   std::unique_ptr<LogFileWriter> saver_;
 };
