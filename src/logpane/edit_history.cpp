@@ -8,9 +8,9 @@ namespace logpane {
 namespace {
 
 // Times carried within `text`, moved on by `by` units.
-void MoveTimes(std::vector<LineStamp>& times, qsizetype by) {
-  for (LineStamp& time : times) {
-    time.position += static_cast<int>(by);
+void MoveTimes(std::vector<CarriedStamp>& times, qsizetype by) {
+  for (CarriedStamp& time : times) {
+    time.offset += static_cast<int>(by);
   }
 }
 
@@ -29,7 +29,7 @@ bool Merge(TextChange& last, const TextChange& change, bool typing) {
     return false;
   }
   if (change.position == last.position) {
-    std::vector<LineStamp> times = change.removedTimes;
+    std::vector<CarriedStamp> times = change.removedTimes;
     MoveTimes(times, last.removed.size());
     last.removedTimes.insert(last.removedTimes.end(), times.begin(), times.end());
     last.removed += change.removed;

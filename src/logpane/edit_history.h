@@ -28,13 +28,12 @@
 
 namespace logpane {
 
-// At `position`, `removed` gave way to `added`; `removedTimes` were carried by the removed text,
-// their positions within it.
+// At `position`, `removed` gave way to `added`; `removedTimes` were carried by the removed text.
 struct TextChange {
   int position = 0;
   QString removed;
   QString added;
-  std::vector<LineStamp> removedTimes;
+  std::vector<CarriedStamp> removedTimes;
 
   friend bool operator==(const TextChange&, const TextChange&) = default;
 };
@@ -52,7 +51,7 @@ struct Replacement {
   int position = 0;
   qsizetype remove = 0;
   QString insert;
-  std::vector<LineStamp> insertTimes;
+  std::vector<CarriedStamp> insertTimes;
 };
 
 class EditHistory {

@@ -346,7 +346,7 @@ void LogPane::FinishJob() {
   if (job.kind == JobKind::kEdit) {
     history_.EndGroup();
   } else if (!job.lost) {
-    lineTimes_.Restore(job.times, 0);
+    lineTimes_.Restore(job.times);
     job.kind == JobKind::kUndo ? history_.Undone(std::move(job.step))
                                : history_.Redone(std::move(job.step));
     QTextCursor cursor = textCursor();

@@ -498,7 +498,7 @@ TEST(EditHistoryTest, SlicesThatContinueOneAnotherMergeIntoOneChange) {
 // removal and an insertion in a group, and as a text past kChangeUnits that goes on in changes of
 // its own.
 TEST(EditHistoryTest, AChangeThatGivesBackTheTextButNotItsTimesIsAStep) {
-  const std::vector<logpane::LineStamp> times = {{.position = 0, .when = 1'800'000'000'000}};
+  const std::vector<logpane::CarriedStamp> times = {{.offset = 0, .when = 1'800'000'000'000}};
   QString large;
   while (large.size() <= 2 * EditHistory::kChangeUnits) {
     large += u"Error 5 from Tervox_Stop."_s + QChar::ParagraphSeparator;
