@@ -214,8 +214,8 @@ void LogPane::PaintTimes(QPaintEvent& event) {
 }
 
 void LogPane::SaveAs() {
-  if (MustWait()) {
-    pending_.push_back([this] { SaveAs(); });
+  if (turns_.MustWait()) {
+    turns_.Defer([this] { SaveAs(); });
     return;
   }
   if (Saving() || !fileDialog_) {
