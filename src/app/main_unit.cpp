@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -121,6 +122,9 @@ TForm1::TForm1(DeviceLibrary& devices, ErrorBox errorBox, logpane::LogPane::File
   LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Its text close to the times beside it, so that every line the program writes shows whole at
+  // the window's size.
+  LogMemo->document()->setDocumentMargin(1);
   // Tab leaves the log for the next control rather than typing a tab into it.
   LogMemo->setTabChangesFocus(true);
   LogMemo->SetFileDialog(std::move(fileDialog));

@@ -48,8 +48,7 @@ long long Milliseconds(nanoseconds length) {
 }  // namespace
 
 std::string GapLines::GapLine(nanoseconds length) {
-  return "The board's queue ran empty: about " + std::to_string(Milliseconds(length)) +
-         " ms without output.";
+  return "No output for about " + std::to_string(Milliseconds(length)) + " ms.";
 }
 
 std::optional<std::string> GapLines::Found(nanoseconds now, nanoseconds length) {
@@ -87,9 +86,9 @@ std::string GapLines::CountedLine(nanoseconds now) {
   const long long sinceLast =
       std::max<long long>(1, std::chrono::round<seconds>(now - lastLine_).count());
   const std::string longest = std::to_string(Milliseconds(longest_));
-  std::string line = std::to_string(counted_) + (counted_ == 1 ? " more gap" : " more gaps") +
-                     " in the last " + std::to_string(sinceLast) + " s, " +
-                     (counted_ == 1 ? longest + " ms long." : "the longest " + longest + " ms.");
+  std::string line = std::to_string(counted_) + (counted_ == 1 ? " gap" : " gaps") + " in " +
+                     std::to_string(sinceLast) + " s" +
+                     (counted_ == 1 ? ": " + longest + " ms." : ", max " + longest + " ms.");
   lastLine_ = now;
   counted_ = 0;
   longest_ = nanoseconds{0};

@@ -8,9 +8,9 @@ namespace logpane {
 namespace {
 
 // Times carried within `text`, moved on by `by` units.
-void MoveTimes(std::vector<LineStamp>& times, qsizetype by) {
-  for (LineStamp& time : times) {
-    time.position += static_cast<int>(by);
+void MoveTimes(std::vector<CarriedStamp>& times, qsizetype by) {
+  for (CarriedStamp& time : times) {
+    time.offset += static_cast<int>(by);
   }
 }
 
@@ -29,7 +29,7 @@ bool Merge(TextChange& last, const TextChange& change, bool typing) {
     return false;
   }
   if (change.position == last.position) {
-    std::vector<LineStamp> times = change.removedTimes;
+    std::vector<CarriedStamp> times = change.removedTimes;
     MoveTimes(times, last.removed.size());
     last.removedTimes.insert(last.removedTimes.end(), times.begin(), times.end());
     last.removed += change.removed;
@@ -60,12 +60,21 @@ void Add(EditStep& step, TextChange change) {
   step.changes.push_back(std::move(change));
 }
 
+// Whether `change` gives back what it took, its times too: what a change puts in carries no time,
+// so text that carried one is never given back.
+bool GivesBack(const TextChange& change) {
+  return change.removed == change.added && change.removedTimes.empty();
+}
+
 // Whether `changes` give back what they took: each of them, or, where a long text went on in
 // changes of its own, the first one's removal as a whole.
 bool GivesBack(const std::vector<TextChange>& changes) {
   if (std::all_of(changes.begin(), changes.end(),
-                  [](const TextChange& change) { return change.removed == change.added; })) {
+                  [](const TextChange& change) { return GivesBack(change); })) {
     return true;
+  }
+  if (!changes.front().removedTimes.empty()) {
+    return false;
   }
   const QStringView removed = changes.front().removed;
   qsizetype given = 0;
@@ -86,7 +95,7 @@ bool GivesBack(const std::vector<TextChange>& changes) {
 void EditHistory::Record(TextChange change, bool typing) {
   // An edit of the user's drops what could be redone, also one that gives back what it took.
   redo_.clear();
-  if (change.removed == change.added) {
+  if (GivesBack(change)) {
     return;
   }
   const bool join = (group_ && groupStarted_) || joinNext_;
@@ -120,7 +129,8 @@ void EditHistory::BeginGroup(qsizetype removing, qsizetype adding) {
 }
 
 void EditHistory::EndGroup() {
-  // A group that gave back what it took, such as a copy pasted over itself, is no step.
+  // A group that gave back what it took, times and all, such as a copy of the user's own text
+  // pasted over itself, is no step.
   if (groupStarted_ && !undo_.empty() && GivesBack(undo_.back().changes)) {
     undo_.pop_back();
   }

@@ -15,6 +15,9 @@
 // - A new change drops what could be redone.
 // - The times of program lines that a change removed go with it (LineTimes), and an undo puts
 //   them back with its text.
+// - A change, or a group, that gives back the text it took is no step, unless that text carried
+//   times, which what a change puts in never does: a program line's own copy pasted over it is a
+//   step, whose undo gives the line its time back.
 #pragma once
 
 #include <QString>
@@ -25,13 +28,12 @@
 
 namespace logpane {
 
-// At `position`, `removed` gave way to `added`; `removedTimes` were carried by the removed text,
-// their positions within it.
+// At `position`, `removed` gave way to `added`; `removedTimes` were carried by the removed text.
 struct TextChange {
   int position = 0;
   QString removed;
   QString added;
-  std::vector<LineStamp> removedTimes;
+  std::vector<CarriedStamp> removedTimes;
 
   friend bool operator==(const TextChange&, const TextChange&) = default;
 };
@@ -49,7 +51,7 @@ struct Replacement {
   int position = 0;
   qsizetype remove = 0;
   QString insert;
-  std::vector<LineStamp> insertTimes;
+  std::vector<CarriedStamp> insertTimes;
 };
 
 class EditHistory {

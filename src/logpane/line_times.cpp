@@ -15,18 +15,24 @@ void LineTimes::Add(int position, qint64 when) {
   stamps_.insert(stamps_.begin() + At(position), {.position = position, .when = when});
 }
 
-void LineTimes::Restore(const std::vector<LineStamp>& stamps, int at) {
-  for (const LineStamp& stamp : stamps) {
-    Add(at + stamp.position, stamp.when);
+void LineTimes::Restore(const std::vector<CarriedStamp>& stamps, int at) {
+  for (const CarriedStamp& stamp : stamps) {
+    Add(at + stamp.offset, stamp.when);
   }
 }
 
-std::vector<LineStamp> LineTimes::Change(int position, int removed, int added) {
+void LineTimes::Restore(const std::vector<LineStamp>& stamps) {
+  for (const LineStamp& stamp : stamps) {
+    Add(stamp.position, stamp.when);
+  }
+}
+
+std::vector<CarriedStamp> LineTimes::Change(int position, int removed, int added) {
   const auto first = stamps_.begin() + At(position);
   const auto last = stamps_.begin() + At(position + removed);
-  std::vector<LineStamp> gone;
+  std::vector<CarriedStamp> gone;
   for (auto stamp = first; stamp != last; ++stamp) {
-    gone.push_back({.position = stamp->position - position, .when = stamp->when});
+    gone.push_back({.offset = stamp->position - position, .when = stamp->when});
   }
   // What follows the change moves with it; a character put in before one that carries a time
   // puts it further on.

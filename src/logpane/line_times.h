@@ -15,8 +15,8 @@
 
 namespace logpane {
 
-// The time of a program line, in milliseconds since 1970 (UTC), and where the character that
-// carries it is: in the text, or within a change's text.
+// The time of a program line, in milliseconds since 1970 (UTC), and where in the text the
+// character that carries it is.
 struct LineStamp {
   int position = 0;
   qint64 when = 0;
@@ -24,15 +24,26 @@ struct LineStamp {
   friend bool operator==(const LineStamp&, const LineStamp&) = default;
 };
 
+// A time carried within a stretch of text that a change removed or puts back: `offset` counts
+// from the stretch's start.
+struct CarriedStamp {
+  int offset = 0;
+  qint64 when = 0;
+
+  friend bool operator==(const CarriedStamp&, const CarriedStamp&) = default;
+};
+
 class LineTimes {
  public:
   // The character at `position` carries `when`.
   void Add(int position, qint64 when);
-  // Puts back times that a change removed, their positions taken from `at` on.
-  void Restore(const std::vector<LineStamp>& stamps, int at);
+  // Puts back times that a change removed, their offsets counted from `at`.
+  void Restore(const std::vector<CarriedStamp>& stamps, int at);
+  // Puts back times where they were.
+  void Restore(const std::vector<LineStamp>& stamps);
   // `removed` characters at `position` gave way to `added`: the times carried by the removed
-  // ones are given back, their positions counted from `position`.
-  std::vector<LineStamp> Change(int position, int removed, int added);
+  // ones are given back, their offsets counted from `position`.
+  std::vector<CarriedStamp> Change(int position, int removed, int added);
   void Clear() { stamps_.clear(); }
 
   // The first time carried within [from, to).

@@ -54,8 +54,8 @@ bool TypesText(const QKeyEvent& event) {
          first.isHighSurrogate() || first == u'\t';
 }
 
-// A key whose whole effect on a selection is to remove it.
-bool RemovesSelection(const QKeyEvent& event) {
+// A key that deletes: where there is a selection, its whole effect is to remove it.
+bool DeletesText(const QKeyEvent& event) {
   return event.matches(QKeySequence::Delete) || event.matches(QKeySequence::Backspace) ||
          event.matches(QKeySequence::DeleteStartOfWord) ||
          event.matches(QKeySequence::DeleteEndOfWord) ||
@@ -94,15 +94,12 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   // A move of the cursor, or a change of the selection, of the user's own ends the step being
   // typed.
   const auto endTyping = [this] {
-    if (!typing_ && !applying_ && !appending_) {
+    if (origin_ == Origin::kUser) {
       history_.EndTyping();
     }
   };
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, endTyping);
   connect(this, &QPlainTextEdit::selectionChanged, this, endTyping);
-  sliceTimer_.setSingleShot(true);
-  sliceTimer_.setInterval(0);
-  connect(&sliceTimer_, &QTimer::timeout, this, &LogPane::NextTurn);
   connect(&foreignPaste_, &ForeignPaste::Arrived, this, &LogPane::TakeArrived);
   connect(&foreignPaste_, &ForeignPaste::Ended, this, &LogPane::EndForeignPaste);
   SelectionServer::Install();
@@ -112,8 +109,8 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
 void LogPane::AppendLine(const QString& line) {
   // The time it was written, also where it waits for an edit.
   const qint64 when = clock_().toMSecsSinceEpoch();
-  if (MustWait()) {
-    pending_.push_back([this, line, when] { AppendNow(line, when); });
+  if (turns_.MustWait()) {
+    turns_.Defer([this, line, when] { AppendNow(line, when); });
     return;
   }
   AppendNow(line, when);
@@ -126,7 +123,7 @@ void LogPane::AppendNow(const QString& line, qint64 when) {
   const int position = user.position();
   QTextCursor end(document());
   end.movePosition(QTextCursor::End);
-  appending_ = true;
+  const Origin origin = std::exchange(origin_, Origin::kProgram);
   end.beginEditBlock();
   // A line of its own, also in an empty log that an undo or redo may fill again, so that what it
   // puts back goes before the line's break rather than onto the line.
@@ -139,7 +136,7 @@ void LogPane::AppendNow(const QString& line, qint64 when) {
   if (!line.isEmpty()) {
     lineTimes_.Add(start, when);
   }
-  appending_ = false;
+  origin_ = origin;
   // A cursor at the end would have moved on past the line, and the next key onto it.
   QTextCursor moved = textCursor();
   if (moved.anchor() != anchor || moved.position() != position) {
@@ -166,8 +163,8 @@ void LogPane::insertFromMimeData(const QMimeData* source) {
   const TextSnapshot* own = TextSnapshot::Of(source);
   QString text = own == nullptr ? source->text() : QString();
   PieceText pieces = own == nullptr ? PieceText() : own->Span();
-  if (MustWait()) {
-    pending_.push_back(
+  if (turns_.MustWait()) {
+    turns_.Defer(
         [this, text = std::move(text), pieces = std::move(pieces)] { Paste(text, pieces); });
     return;
   }
@@ -191,7 +188,7 @@ void LogPane::Paste(QString text, PieceText pieces) {
   if (text.isEmpty() && pieces.empty() && !textCursor().hasSelection()) {
     return;
   }
-  Job job;
+  EditJob job;
   // The view follows the paste unless the user puts the cursor elsewhere meanwhile.
   job.followCursor = true;
   SlicedEdit::Edit edit = TakeSelection();
@@ -207,10 +204,10 @@ void LogPane::PasteFrom(QClipboard::Mode mode) {
   }
   const QTextCursor target = textCursor();
   if (foreignPaste_.Start(mode, target)) {
-    Job job;
+    EditJob job;
     job.followCursor = true;
     history_.BeginGroup(target.selectionEnd() - target.selectionStart());
-    job_ = std::move(job);
+    turns_.Begin(std::move(job));
     return;
   }
   // Text this program offers itself, or a platform the reader does not know.
@@ -225,20 +222,17 @@ void LogPane::TakeArrived(const SlicedEdit::Edit& edit) {
   if (edit.position != SlicedEdit::kAfterLast && textCursor().selectionStart() == edit.position) {
     TakeSelection();
   }
-  job_->edit.Add(edit);
-  if (!sliceTimer_.isActive()) {
-    sliceTimer_.start();
-  }
+  SlicedEdit& job = turns_.Job()->edit;
+  job.Add(edit);
+  turns_.Continue();
   // Read no faster than it goes in: what has come and waits is never more than a few slices.
-  if (job_->edit.Backlog() > kReadAheadUnits) {
+  if (job.Backlog() > kReadAheadUnits) {
     foreignPaste_.Pause();
   }
 }
 
 void LogPane::EndForeignPaste(bool atLimit) {
-  if (!sliceTimer_.isActive()) {
-    sliceTimer_.start();
-  }
+  turns_.Continue();
   if (atLimit) {
     QToolTip::showText(
         mapToGlobal(cursorRect().bottomLeft()),
@@ -248,23 +242,23 @@ void LogPane::EndForeignPaste(bool atLimit) {
 }
 
 void LogPane::Undo() {
-  ApplyStep(JobKind::kUndo);
+  ApplyStep(EditKind::kUndo);
 }
 
 void LogPane::Redo() {
-  ApplyStep(JobKind::kRedo);
+  ApplyStep(EditKind::kRedo);
 }
 
-void LogPane::ApplyStep(JobKind kind) {
-  if (MustWait()) {
+void LogPane::ApplyStep(EditKind kind) {
+  if (turns_.MustWait()) {
     return;
   }
-  const bool undo = kind == JobKind::kUndo;
+  const bool undo = kind == EditKind::kUndo;
   std::optional<EditStep> step = undo ? history_.TakeUndo() : history_.TakeRedo();
   if (!step.has_value()) {
     return;
   }
-  Job job;
+  EditJob job;
   job.kind = kind;
   const std::vector<Replacement> replacements =
       undo ? EditHistory::UndoOf(*step) : EditHistory::RedoOf(*step);
@@ -286,27 +280,23 @@ void LogPane::ApplyStep(JobKind kind) {
 }
 
 void LogPane::RemoveSelectionInSlices() {
-  Job job;
+  EditJob job;
   job.edit.Add(TakeSelection());
   StartJob(std::move(job));
 }
 
-void LogPane::StartJob(Job job) {
-  if (job.kind == JobKind::kEdit) {
+void LogPane::StartJob(EditJob job) {
+  if (job.kind == EditKind::kEdit) {
     history_.BeginGroup(job.edit.Removing(), job.edit.Adding());
   }
-  job_ = std::move(job);
-  // The first slice goes in at once, as the edit would; the rest follow turn by turn.
-  ApplyNextSlice();
+  turns_.Start(std::move(job));
 }
 
-void LogPane::ApplyNextSlice() {
-  Job& job = *job_;
+void LogPane::ApplySlices(EditJob& job) {
   const bool follow = job.followCursor && !job.edit.Done() &&
                       textCursor().position() == job.edit.Next(1, text_).position;
   qsizetype budget = kSliceUnits;
-  sliced_ = true;
-  applying_ = true;
+  const Origin origin = std::exchange(origin_, Origin::kSlices);
   while (budget > 0 && !job.edit.Done()) {
     const SlicedEdit::Slice slice = job.edit.Next(budget, text_);
     QTextCursor cursor(document());
@@ -325,61 +315,26 @@ void LogPane::ApplyNextSlice() {
     job.edit.Applied(slice, cursor.position());
     budget -= slice.units;
   }
-  applying_ = false;
+  origin_ = origin;
   if (follow) {
     ensureCursorVisible();
   }
   if (foreignPaste_.Reading() && job.edit.Backlog() <= kReadAheadUnits) {
     foreignPaste_.Resume();
   }
-  if (!job.edit.Done()) {
-    sliceTimer_.start();
-  } else if (!foreignPaste_.Reading()) {
-    FinishJob();
-  }
 }
 
-void LogPane::FinishJob() {
-  sliceTimer_.stop();
-  Job job = std::move(*job_);
-  job_.reset();
-  if (job.kind == JobKind::kEdit) {
+void LogPane::Finish(EditJob job) {
+  if (job.kind == EditKind::kEdit) {
     history_.EndGroup();
   } else if (!job.lost) {
-    lineTimes_.Restore(job.times, 0);
-    job.kind == JobKind::kUndo ? history_.Undone(std::move(job.step))
-                               : history_.Redone(std::move(job.step));
+    lineTimes_.Restore(job.times);
+    job.kind == EditKind::kUndo ? history_.Undone(std::move(job.step))
+                                : history_.Redone(std::move(job.step));
     QTextCursor cursor = textCursor();
     cursor.setPosition(std::min(job.cursorAfter, static_cast<int>(text_.size())));
     setTextCursor(cursor);
     ensureCursorVisible();
-  }
-  // What waited follows from the next turn on.
-  if (!pending_.empty()) {
-    sliceTimer_.start();
-  }
-}
-
-void LogPane::NextTurn() {
-  job_.has_value() ? ApplyNextSlice() : ReplayPending();
-}
-
-void LogPane::ReplayPending() {
-  // A turn replays what waited, in order, until it has spent a slice's units, and no more once a
-  // slice of an edit that one of them starts went in; what is left goes on in the next turns, or
-  // waits for that edit in turn.
-  replaying_ = true;
-  sliced_ = false;
-  for (qsizetype budget = kSliceUnits;
-       budget > 0 && !job_.has_value() && !sliced_ && !pending_.empty();) {
-    const std::function<void()> action = std::move(pending_.front());
-    pending_.pop_front();
-    action();
-    budget -= kReplayUnits + 2 * textCursor().block().length();
-  }
-  replaying_ = false;
-  if (!job_.has_value() && !pending_.empty()) {
-    sliceTimer_.start();
   }
 }
 
@@ -397,8 +352,8 @@ void LogPane::FollowChange(int position, int charsRemoved, int charsAdded) {
     text_.Replace(0, text_.size(), Utf16(document()->toRawText()));
     history_.Clear();
     lineTimes_.Clear();
-    if (job_.has_value()) {
-      job_->lost = true;
+    if (EditJob* job = turns_.Job()) {
+      job->lost = true;
     }
     return;
   }
@@ -419,10 +374,11 @@ void LogPane::FollowChange(int position, int charsRemoved, int charsAdded) {
   text_.Replace(static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
                 Utf16(change.added));
   // The program's own lines are no edit of the user's, and an undo or redo moves its step whole.
-  if (appending_ || (job_.has_value() && job_->kind != JobKind::kEdit)) {
+  const EditJob* job = turns_.Job();
+  if (origin_ == Origin::kProgram || (job != nullptr && job->kind != EditKind::kEdit)) {
     return;
   }
-  history_.Record(std::move(change), typing_);
+  history_.Record(std::move(change), origin_ == Origin::kTyping);
 }
 
 void LogPane::resizeEvent(QResizeEvent* event) {
@@ -469,7 +425,7 @@ void LogPane::KeepCursorLineShaped() {
 
 template <typename Event>
 bool LogPane::DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*)) {
-  if (!MustWait()) {
+  if (!turns_.MustWait()) {
     return false;
   }
   const std::shared_ptr<QEvent> copy(event.clone());
@@ -479,7 +435,7 @@ bool LogPane::DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Eve
     const QTextCursor over = cursorForPosition(event.position().toPoint());
     const QPoint then = cursorRect(over).topLeft();
     const int row = LineOf(over) - verticalScrollBar()->value();
-    pending_.push_back([this, copy, handler, over, then, row] {
+    turns_.Defer([this, copy, handler, over, then, row] {
       const auto& made = *static_cast<QMouseEvent*>(copy.get());
       const QPointF shift = ShiftToText(over, row, then);
       QMouseEvent moved(made.type(), made.position() + shift, made.scenePosition() + shift,
@@ -489,8 +445,7 @@ bool LogPane::DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Eve
       (this->*handler)(&moved);
     });
   } else {
-    pending_.push_back(
-        [this, copy, handler] { (this->*handler)(static_cast<Event*>(copy.get())); });
+    turns_.Defer([this, copy, handler] { (this->*handler)(static_cast<Event*>(copy.get())); });
   }
   if (foreignPaste_.Reading()) {
     // What the user does waits for the paste they asked for, which may be slow to come.
@@ -524,7 +479,7 @@ bool LogPane::RemovedLargeSelectionFor(const QKeyEvent& event) {
     return false;
   }
   const bool typesText = TypesText(event);
-  if (!typesText && !RemovesSelection(event) && !event.matches(QKeySequence::Cut)) {
+  if (!typesText && !DeletesText(event) && !event.matches(QKeySequence::Cut)) {
     return false;
   }
   if (event.matches(QKeySequence::Cut)) {
@@ -533,7 +488,7 @@ bool LogPane::RemovedLargeSelectionFor(const QKeyEvent& event) {
   if (typesText) {
     // The key follows the removal, in the same step, before anything still waiting.
     const std::shared_ptr<QKeyEvent> key(event.clone());
-    pending_.push_front([this, key] {
+    turns_.DeferFirst([this, key] {
       history_.JoinNext(true);
       keyPressEvent(key.get());
       history_.JoinNext(false);
@@ -573,10 +528,12 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
     return;
   }
   // A key that types or deletes a character where no selection is; what replaces or removes a
-  // selection is a step of its own.
-  typing_ = !event->matches(QKeySequence::Cut) && !textCursor().hasSelection();
+  // selection is a step of its own. A key that only moves the cursor ends the typing, as a click
+  // does.
+  const bool typing = !textCursor().hasSelection() && (TypesText(*event) || DeletesText(*event));
+  const Origin origin = std::exchange(origin_, typing ? Origin::kTyping : origin_);
   QPlainTextEdit::keyPressEvent(event);
-  typing_ = false;
+  origin_ = origin;
 }
 
 void LogPane::inputMethodEvent(QInputMethodEvent* event) {
@@ -587,7 +544,7 @@ void LogPane::inputMethodEvent(QInputMethodEvent* event) {
   if (!event->commitString().isEmpty() && LargeSelection()) {
     // Committed over a large selection: it follows the removal, in the same step.
     const std::shared_ptr<QInputMethodEvent> text(event->clone());
-    pending_.push_front([this, text] {
+    turns_.DeferFirst([this, text] {
       history_.JoinNext(true);
       inputMethodEvent(text.get());
       history_.JoinNext(false);
@@ -596,9 +553,9 @@ void LogPane::inputMethodEvent(QInputMethodEvent* event) {
     event->accept();
     return;
   }
-  typing_ = true;
+  const Origin origin = std::exchange(origin_, Origin::kTyping);
   QPlainTextEdit::inputMethodEvent(event);
-  typing_ = false;
+  origin_ = origin;
 }
 
 // While an edit goes in, the menu's edits and a drop would cut into it: the menu stays shut and a

@@ -8,18 +8,19 @@
 //   or redo removes, changes or moves it, and nothing the user pressed before it lands on it.
 // - What the user does and what the program appends take effect in the order they happened: while
 //   an edit goes in slice by slice, keys, clicks, input-method text and appended lines wait, in
-//   order, and follow it, a few a turn; what comes while they wait waits behind them. A click
-//   applies to the text it was made over, wherever the view has gone meanwhile.
+//   order, and follow it, a few a turn; what comes while they wait waits behind them (Turns). A
+//   click applies to the text it was made over, wherever the view has gone meanwhile.
 // - Undo and redo take back and bring back the user's own edits only, exactly, whatever was
 //   appended meanwhile (EditHistory).
 // - A paste from another program goes in as it arrives, read no faster than it goes in, and stops
 //   at kPasteLimitUnits, with a note at the cursor. Escape ends it at what has arrived; what the
 //   user does meanwhile waits for it, with a note that says so.
 // - Every line the program appends carries the time of the AppendLine call, shown in a gutter at
-//   the pane's left (hh:mm:ss; the date too on the first timed line and wherever it changes from
-//   the timed line above) and never in the text: a copy, a selection and the snapshot hold the
-//   text alone, and lines the user types have no time. The time belongs to the first character
-//   the program wrote on the line (LineTimes), so:
+//   the pane's left (hh:mm:ss, as narrow as that, so that the lines keep the pane's width; above
+//   the text, the dates of the timed lines in view, and a rule in the gutter where the date
+//   changes from the timed line above) and never in the text: a copy, a selection and the
+//   snapshot hold the text alone, and lines the user types have no time. The time belongs to the
+//   first character the program wrote on the line (LineTimes), so:
 //   - Enter inside or at the end of a program line leaves the time on its first part; Enter, or
 //     text pasted or typed, at its very start carries the time on with the line's text.
 //   - Joining lines (Backspace at a line's start, Delete at a line's end, a removal across lines)
@@ -51,12 +52,12 @@
 
 #include <QClipboard>
 #include <QDateTime>
+#include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCursor>
-#include <QTimer>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,15 +69,16 @@
 #include "piece_text.h"
 #include "sliced_edit.h"
 #include "text_snapshot.h"
+#include "turns.h"
 
 namespace logpane {
 
-class LogPane final : public QPlainTextEdit {
+class LogPane final : public QPlainTextEdit, private Turns::Document {
   Q_OBJECT
 
  public:
   // Slices of a large edit, in UTF-16 code units: one takes a few milliseconds to apply.
-  static constexpr qsizetype kSliceUnits = 16 * 1024;
+  static constexpr qsizetype kSliceUnits = Turns::kSliceUnits;
   // The most a paste from another program puts in: 16 Mi units, some 30 times a night's log.
   static constexpr qsizetype kPasteLimitUnits = qsizetype{16} * 1024 * 1024;
   // What may have come from another program and wait to go in before the reading is held.
@@ -90,7 +92,7 @@ class LogPane final : public QPlainTextEdit {
 
   // Whether an edit of the pane's own, or what came while one went in, is still going in; its
   // slices are on their way through the event loop.
-  [[nodiscard]] bool Busy() const { return job_.has_value() || !pending_.empty(); }
+  [[nodiscard]] bool Busy() const { return turns_.Pending(); }
 
   [[nodiscard]] bool CanUndo() const { return history_.CanUndo(); }
   [[nodiscard]] bool CanRedo() const { return history_.CanRedo(); }
@@ -103,8 +105,11 @@ class LogPane final : public QPlainTextEdit {
 
   // The time shown beside line `line` (counted from 0), as milliseconds since 1970.
   [[nodiscard]] std::optional<qint64> LineTime(int line) const;
-  // What the gutter shows beside line `line`: its time, with the date where that is shown.
+  // What the gutter shows beside line `line`: its time of day.
   [[nodiscard]] QString TimeLabel(int line) const;
+  // Whether the gutter marks a new day above line `line`: its date is not that of the timed line
+  // above it.
+  [[nodiscard]] bool StartsDay(int line) const;
   // For tests: the time a line appended gets, in place of the wall clock.
   void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
   [[nodiscard]] bool TimesShown() const { return timesShown_; }
@@ -140,43 +145,22 @@ class LogPane final : public QPlainTextEdit {
 
  private:
   friend class TimeGutter;
-  // What one of the events and lines that waited for an edit costs of a turn's kSliceUnits when
-  // it is replayed; besides, twice the length of the line that then holds the cursor, which a key
-  // lays out anew whole, at about twice the time a unit takes to go in.
-  static constexpr qsizetype kReplayUnits = kSliceUnits / 16;
-
-  enum class JobKind { kEdit, kUndo, kRedo };
-  // An edit going in slice by slice.
-  struct Job {
-    JobKind kind = JobKind::kEdit;
-    SlicedEdit edit;
-    // For undo and redo, the step being applied, and where the cursor goes after it.
-    EditStep step;
-    int cursorAfter = 0;
-    // A change that could not be followed came meanwhile: the history is gone.
-    bool lost = false;
-    // The view follows the edit while the cursor stays at it.
-    bool followCursor = false;
-    // For an undo, the times it brings back, where they will be once it is in.
-    std::vector<LineStamp> times;
-  };
+  // Where the document's changes and the cursor's moves come from now: the user, through Qt's own
+  // handling, whose moves end the step being typed; a key or input method typing; the slices of
+  // the pane's own edits; or the program's lines, which are no edit of the user's.
+  enum class Origin { kUser, kTyping, kSlices, kProgram };
 
   void FollowChange(int position, int charsRemoved, int charsAdded);
   // Takes back, or puts back, the last step, slice by slice.
-  void ApplyStep(JobKind kind);
-  void StartJob(Job job);
-  void ApplyNextSlice();
-  void FinishJob();
-  // The next turn of the edit under way, or of replaying what waited for one.
-  void NextTurn();
-  void ReplayPending();
-  // Whether what comes now must wait: an edit goes in, or what came before it still waits,
-  // unless this is what waited, being replayed.
-  [[nodiscard]] bool MustWait() const {
-    return job_.has_value() || (!replaying_ && !pending_.empty());
-  }
-  // Keeps a copy of `event` to be handled by `handler` after the edit under way; false when none
-  // is.
+  void ApplyStep(EditKind kind);
+  void StartJob(EditJob job);
+  // The turns' document.
+  void ApplySlices(EditJob& job) override;
+  [[nodiscard]] bool MoreToCome() const override { return foreignPaste_.Reading(); }
+  void Finish(EditJob job) override;
+  [[nodiscard]] qsizetype CursorLineUnits() const override { return textCursor().block().length(); }
+  // Keeps a copy of `event` to be handled by `handler` after what goes in before it; false when
+  // it need not wait.
   template <typename Event>
   bool DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*));
   // The view brought back over the text at `over`, as far as it goes, to show it on the `row`th
@@ -203,6 +187,12 @@ class LogPane final : public QPlainTextEdit {
   // Has the cursor's line keep its glyphs and direction, and the line it left drop them.
   void KeepCursorLineShaped();
   void SetUpGutter();
+  [[nodiscard]] std::optional<qint64> TimeOf(const QTextBlock& block) const;
+  // The time of the timed line above `block`: the one that holds the last time before it.
+  [[nodiscard]] std::optional<qint64> TimeAbove(const QTextBlock& block) const;
+  [[nodiscard]] bool StartsDay(const QTextBlock& block) const;
+  // Shows the dates of the timed lines in view above them.
+  void ShowDates();
   void PaintTimes(QPaintEvent& event);
   [[nodiscard]] int GutterWidth() const;
   void PlaceGutter();
@@ -213,17 +203,8 @@ class LogPane final : public QPlainTextEdit {
   // change's removed text is known.
   PieceText text_;
   EditHistory history_;
-  std::optional<Job> job_;
-  // What came while an edit was going in, in order: the user's events and the program's lines.
-  std::deque<std::function<void()>> pending_;
-  // Set while the pane applies a slice or appends a line itself, and while a key is being typed.
-  bool applying_ = false;
-  bool appending_ = false;
-  bool typing_ = false;
-  // Set while what waited is replayed, and once a slice went in during that turn.
-  bool replaying_ = false;
-  bool sliced_ = false;
-  QTimer sliceTimer_;
+  Turns turns_{*this};
+  Origin origin_ = Origin::kUser;
   ForeignPaste foreignPaste_{kPasteLimitUnits};
   // In the line whose glyphs are kept; it follows the edits.
   QTextCursor shapedLine_;
@@ -231,6 +212,7 @@ class LogPane final : public QPlainTextEdit {
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   bool timesShown_ = true;
   QWidget* gutter_ = nullptr;
+  QLabel* dates_ = nullptr;
   FileDialog fileDialog_;
   std::unique_ptr<LogFileWriter> saver_;
 };

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ namespace {
 
 using logpane::LogPane;
 using test_support::FormTest;
+using test_support::kDeviceIndex;
 using test_support::kStartCalls;
 using test_support::kStopCalls;
 using test_support::ShownError;
@@ -468,7 +470,9 @@ TEST_F(MainUnitTest, ABoardFailureIsOneLineInTheLogPane) {
   EXPECT_THAT(errors, IsEmpty());
 }
 
-TEST_F(MainUnitTest, TheLongestBoardFailureShowsWholeBesideItsTimeInTheDefaultWindow) {
+// The longest board failure, and the longest suffix, each whole beside its time: nothing of the
+// line is out of sight, with nowhere to scroll it.
+TEST_F(MainUnitTest, TheProgramsErrorLinesShowWholeBesideTheirTimesInTheDefaultWindow) {
 #ifdef _WIN32
   // Qt's offscreen platform on Windows finds none of the system's fonts, and its stand-ins are
   // far wider than MS Sans Serif: the width is the Windows platform's, which runs this too.
@@ -476,17 +480,35 @@ TEST_F(MainUnitTest, TheLongestBoardFailureShowsWholeBesideItsTimeInTheDefaultWi
     GTEST_SKIP() << "the offscreen platform has no Windows fonts";
   }
 #endif
-  devices.resolveResult = kNoDeviceIndex;
-  devices.lastOsError = 1167;  // the error Windows gives for a board not attached
-  Click(Find<QCheckBox>("GoCheck"));
-  auto& log = Find<LogPane>("LogMemo");
-  ASSERT_EQ(log.toPlainText(), "Error 1167 using diOnly.");
-  // The first timed line shows its date too, the widest the times get.
-  EXPECT_EQ(log.TimeLabel(0).size(), QStringLiteral("12-17 14:03:22").size());
-  EXPECT_GT(log.viewport()->geometry().left(),
-            log.fontMetrics().horizontalAdvance(log.TimeLabel(0)));
-  // Nothing of the line is out of sight: there is nowhere to scroll it.
-  EXPECT_EQ(log.horizontalScrollBar()->maximum(), 0);
+  struct Row {
+    const char* line;
+    std::function<void(test_support::ScriptedDeviceLibrary&)> failure;
+  };
+  const Row rows[] = {
+      {"Error 1167 using diOnly.",
+       [](test_support::ScriptedDeviceLibrary& d) {
+         d.resolveResult = kNoDeviceIndex;
+         d.lastOsError = 1167;  // the error Windows gives for a board not attached
+       }},
+      {"Error 5 from Tervox_QueueMulti.",
+       [](test_support::ScriptedDeviceLibrary& d) {
+         d.resolveResult = kDeviceIndex;
+         d.queueResults = {5};
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    ShowNewForm();
+    row.failure(devices);
+    Click(Find<QCheckBox>("GoCheck"));
+    auto& log = Find<LogPane>("LogMemo");
+    QTRY_COMPARE(log.toPlainText(), QString::fromLatin1(row.line));
+    // The time of day alone, the date above the lines.
+    EXPECT_EQ(log.TimeLabel(0).size(), QStringLiteral("14:03:22").size());
+    EXPECT_GT(log.viewport()->geometry().left(),
+              log.fontMetrics().horizontalAdvance(log.TimeLabel(0)));
+    EXPECT_EQ(log.horizontalScrollBar()->maximum(), 0);
+  }
 }
 
 TEST_F(MainUnitTest, ClosingWithContinuousSetStopsTheEngineAndZeroesTheChannels) {

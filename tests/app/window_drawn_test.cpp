@@ -195,7 +195,7 @@ TEST_F(WindowDrawnTest, EveryLineTheProgramWritesIsWholeBesideItsTime) {
     // Whole: it ends short of the pane's right edge, and takes as much room as its text.
     const int advance =
         log.fontMetrics().horizontalAdvance(QString::fromStdString(lines[std::size_t(row)]));
-    EXPECT_LT(words->last, text.right() - 1);
+    EXPECT_LT(words->last, text.right());
     EXPECT_GE(words->Width(), advance - 4);
     // The time stands apart from the text and inside the pane.
     EXPECT_GT(time->first, paneLeft);

@@ -41,9 +41,9 @@ NO_DEVICE_ERROR_WINDOWS = 1167  # ERROR_DEVICE_NOT_CONNECTED
 # longer than the 62.5 ms the engine's queue holds, so the output stands still.
 STARVING_PAUSES_S = (0.25, 0.12, 0.4)
 # What the log says of gaps in the output: one gap and its length, or those counted since.
-GAP_LINE = re.compile(r"The board's queue ran empty: about (\d+) ms without output\.")
+GAP_LINE = re.compile(r"No output for about (\d+) ms\.")
 COUNTED_GAPS_LINE = re.compile(
-    r"(\d+) more gaps? in the last \d+ s, (?:the longest (\d+) ms|(\d+) ms long)\.")
+    r"(\d+) gaps? in \d+ s(?:, max (\d+) ms|: (\d+) ms)\.")
 POINT_MS = 2.5
 TICK_MS = 15
 

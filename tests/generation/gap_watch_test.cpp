@@ -42,20 +42,17 @@ Told Read(const std::string& line) {
   unsigned long long count = 0;
   long long seconds = 0;
   int end = 0;
-  if (std::sscanf(line.c_str(), "The board's queue ran empty: about %lld ms without output.%n", &ms,
-                  &end) == 1 &&
-      whole(end)) {
+  if (std::sscanf(line.c_str(), "No output for about %lld ms.%n", &ms, &end) == 1 && whole(end)) {
     return {.gaps = 1, .ms = ms, .one = true};
   }
   end = 0;
-  if (std::sscanf(line.c_str(), "%llu more gaps in the last %lld s, the longest %lld ms.%n", &count,
-                  &seconds, &ms, &end) == 3 &&
+  if (std::sscanf(line.c_str(), "%llu gaps in %lld s, max %lld ms.%n", &count, &seconds, &ms,
+                  &end) == 3 &&
       whole(end) && count > 1) {
     return {.gaps = count, .ms = ms, .one = false};
   }
   end = 0;
-  if (std::sscanf(line.c_str(), "1 more gap in the last %lld s, %lld ms long.%n", &seconds, &ms,
-                  &end) == 2 &&
+  if (std::sscanf(line.c_str(), "1 gap in %lld s: %lld ms.%n", &seconds, &ms, &end) == 2 &&
       whole(end)) {
     return {.gaps = 1, .ms = ms, .one = false};
   }
@@ -70,10 +67,10 @@ TEST(GapLinesTest, SaysHowLongInWholeMilliseconds) {
     const char* line;
   };
   const Row rows[] = {
-      {"whole", 58ms, "The board's queue ran empty: about 58 ms without output."},
-      {"rounded up", 57'600us, "The board's queue ran empty: about 58 ms without output."},
-      {"rounded down", 57'400us, "The board's queue ran empty: about 57 ms without output."},
-      {"never zero", 400us, "The board's queue ran empty: about 1 ms without output."},
+      {"whole", 58ms, "No output for about 58 ms."},
+      {"rounded up", 57'600us, "No output for about 58 ms."},
+      {"rounded down", 57'400us, "No output for about 57 ms."},
+      {"never zero", 400us, "No output for about 1 ms."},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(gaps::GapLines::GapLine(row.length), row.line) << row.name;
@@ -87,17 +84,17 @@ TEST(GapLinesTest, CountsWhatFollowsWithinTenSecondsIntoOneLine) {
   EXPECT_EQ(lines.Found(105s, 73ms), std::nullopt);
   EXPECT_EQ(lines.Due(109'900ms), std::nullopt);
   EXPECT_EQ(lines.Found(108s, 30ms), std::nullopt);
-  EXPECT_EQ(lines.Due(110s), "3 more gaps in the last 10 s, the longest 73 ms.");
+  EXPECT_EQ(lines.Due(110s), "3 gaps in 10 s, max 73 ms.");
   EXPECT_EQ(lines.Due(125s), std::nullopt);
   // Ten seconds after the counted line, a gap has a line of its own again.
   EXPECT_EQ(lines.Found(126s, 12ms), gaps::GapLines::GapLine(12ms));
   EXPECT_EQ(lines.Found(130s, 12ms), std::nullopt);
   // A stop writes what was counted, however soon.
-  EXPECT_EQ(lines.Flush(131'200ms), "1 more gap in the last 5 s, 12 ms long.");
+  EXPECT_EQ(lines.Flush(131'200ms), "1 gap in 5 s: 12 ms.");
   EXPECT_EQ(lines.Flush(132s), std::nullopt);
   // A gap found once the window has passed, with gaps counted, joins them in one line.
   EXPECT_EQ(lines.Found(132s, 9ms), std::nullopt);
-  EXPECT_EQ(lines.Found(141'300ms, 40ms), "2 more gaps in the last 10 s, the longest 40 ms.");
+  EXPECT_EQ(lines.Found(141'300ms, 40ms), "2 gaps in 10 s, max 40 ms.");
 }
 
 // The log's rate against a plain model: what the lines count adds up to the gaps found, no two
@@ -250,8 +247,7 @@ TEST(GapWatchTest, ALateTickIsOneLineWithTheTimeWithoutOutput) {
   rig.Tick(15ms);
   // The queue holds 62.5 ms: 120.5 ms later it has stood still for 58 ms.
   EXPECT_EQ(rig.Tick(120'500us), 23U);
-  EXPECT_THAT(rig.window.logMemo.lines,
-              ElementsAre("The board's queue ran empty: about 58 ms without output."));
+  EXPECT_THAT(rig.window.logMemo.lines, ElementsAre("No output for about 58 ms."));
 }
 
 TEST(GapWatchTest, AStallInTheMiddleOfATopUpIsAGapToo) {

@@ -493,6 +493,57 @@ TEST(EditHistoryTest, SlicesThatContinueOneAnotherMergeIntoOneChange) {
   }
 }
 
+// A program line's own copy pasted over it: the text comes back, but the time its first character
+// carried does not, so the change is a step, whose undo gives the time back; as one change, as a
+// removal and an insertion in a group, and as a text past kChangeUnits that goes on in changes of
+// its own.
+TEST(EditHistoryTest, AChangeThatGivesBackTheTextButNotItsTimesIsAStep) {
+  const std::vector<logpane::CarriedStamp> times = {{.offset = 0, .when = 1'800'000'000'000}};
+  QString large;
+  while (large.size() <= 2 * EditHistory::kChangeUnits) {
+    large += u"Error 5 from Tervox_Stop."_s + QChar::ParagraphSeparator;
+  }
+  struct Case {
+    const char* name;
+    QString line;
+    std::function<void(EditHistory&, const QString&)> paste;
+  };
+  const auto inGroup = [&](qsizetype slice) {
+    return [&, slice](EditHistory& history, const QString& line) {
+      history.BeginGroup();
+      history.Record({.position = 0, .removed = line, .added = {}, .removedTimes = times}, false);
+      for (qsizetype at = 0; at < line.size(); at += slice) {
+        history.Record({.position = static_cast<int>(at),
+                        .removed = {},
+                        .added = line.mid(at, slice),
+                        .removedTimes = {}},
+                       false);
+      }
+      history.EndGroup();
+    };
+  };
+  const std::vector<Case> cases = {
+      {"one change", u"Error 5 from Tervox_Stop."_s,
+       [&](EditHistory& history, const QString& line) {
+         history.Record({.position = 0, .removed = line, .added = line, .removedTimes = times},
+                        false);
+       }},
+      {"a removal and an insertion", u"Error 5 from Tervox_Stop."_s, inGroup(1000)},
+      {"in changes of its own", large, inGroup(16 * 1024)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditHistory history;
+    c.paste(history, c.line);
+    std::optional<EditStep> step = history.TakeUndo();
+    ASSERT_TRUE(step.has_value());
+    const std::vector<Replacement> undo = EditHistory::UndoOf(*step);
+    ASSERT_FALSE(undo.empty());
+    EXPECT_TRUE(undo.back().insert == c.line);
+    EXPECT_EQ(undo.back().insertTimes, times);
+  }
+}
+
 // A paste of unknown size, read a slice at a time: its step's text goes on in changes of its own
 // past EditHistory::kChangeUnits rather than being copied into ever more room, and one undo and
 // one redo still take it back and bring it back exactly.

@@ -3,7 +3,8 @@
 // checked after every step against a plain model: a string, a cursor and two stacks of steps,
 // where everything takes effect in the order it happened, and beside the string the time of the
 // program's line that each character started, if it did: a line shows the first such time it
-// holds.
+// holds. A change takes the times of what it removes and puts in none; an undo gives back the
+// times its change took, so a change that gives back the text but not its times is a step.
 //
 // LOG_PANE_MODEL_SEEDS=first:count and LOG_PANE_MODEL_STEPS=n run more: scripts/log-pane-model.sh.
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -126,11 +129,7 @@ class Model {
     if (position == text.size()) {
       return;
     }
-    const int units = text[position].isHighSurrogate() && position + 1 < text.size() &&
-                              text[position + 1].isLowSurrogate()
-                          ? 2
-                          : 1;
-    const Change change = Replace(position, units, {});
+    const Change change = Replace(position, UnitsAfter(), {});
     if (Joins(Step::Typing::kDelete) && change.position == undo.back().changes.back().position) {
       Change& last = undo.back().changes.back();
       last.removed += change.removed;
@@ -146,6 +145,18 @@ class Model {
   void SelectBack() {
     if (position > 0) {
       Select(anchor, position - UnitsBefore());
+    }
+  }
+
+  // Left or Right: one character back or on, or, where there is a selection, to its start or end.
+  void Move(bool back) {
+    if (HasSelection()) {
+      const int to = back ? Start() : End();
+      Select(to, to);
+    } else if (back && position > 0) {
+      Select(position - UnitsBefore(), position - UnitsBefore());
+    } else if (!back && position < text.size()) {
+      Select(position + UnitsAfter(), position + UnitsAfter());
     }
   }
 
@@ -249,6 +260,13 @@ class Model {
                : 1;
   }
 
+  [[nodiscard]] int UnitsAfter() const {
+    return text[position].isHighSurrogate() && position + 1 < text.size() &&
+                   text[position + 1].isLowSurrogate()
+               ? 2
+               : 1;
+  }
+
   [[nodiscard]] bool Joins(Step::Typing typing) const {
     return !typingEnded && !undo.empty() && undo.back().typing == typing;
   }
@@ -270,10 +288,13 @@ class Model {
     return change;
   }
 
-  // A change that gives back what it took is no step, yet it ends the typing before it.
+  // A change that gives back what it took, its times too, is no step, yet it ends the typing
+  // before it. What it puts in carries no time, so it gives back only text that carried none.
   void NewStep(const Change& change, Step::Typing typing) {
     redo.clear();
-    typingEnded = change.removed == change.added;
+    typingEnded = change.removed == change.added &&
+                  std::all_of(change.removedTimes.begin(), change.removedTimes.end(),
+                              [](qint64 when) { return when == 0; });
     if (!typingEnded) {
       undo.push_back({.changes = {change}, .typing = typing});
     }
@@ -322,7 +343,8 @@ struct Action {
     kLine,
     kResize,
     kTurns,
-    kCopyBack
+    kCopyBack,
+    kMove
   } kind = kTurns;
   int a = 0;
   int b = 0;
@@ -336,10 +358,14 @@ std::vector<Action> Generate(unsigned seed, int steps) {
       Action::kType,   Action::kType,      Action::kEnter, Action::kBackspace, Action::kDelete,
       Action::kSelect, Action::kSelectAll, Action::kCut,   Action::kCopy,      Action::kPaste,
       Action::kOffer,  Action::kUndo,      Action::kRedo,  Action::kLine,      Action::kLine,
-      Action::kResize, Action::kTurns,     Action::kTurns, Action::kCopyBack,  Action::kCopyBack};
+      Action::kResize, Action::kTurns,     Action::kTurns, Action::kCopyBack,  Action::kCopyBack,
+      Action::kMove,   Action::kMove};
   std::vector<Action> actions;
   for (int step = 0; step < steps; ++step) {
-    Action action{.kind = kinds[pick(19)], .a = pick(1 << 20), .b = pick(1 << 20), .text = {}};
+    Action action{.kind = kinds[pick(static_cast<int>(std::size(kinds)) - 1)],
+                  .a = pick(1 << 20),
+                  .b = pick(1 << 20),
+                  .text = {}};
     if (action.kind == Action::kType) {
       action.text = QStringLiteral("ab c").mid(pick(3), 1 + pick(2));
     } else if (action.kind == Action::kOffer) {
@@ -384,6 +410,8 @@ std::string Describe(const Action& action) {
       return "turns(" + std::to_string(action.a % 4) + ")";
     case Action::kCopyBack:
       return "copy-back(" + std::to_string(1 + action.a % 3) + "), type(\"b\")";
+    case Action::kMove:
+      return action.a % 2 == 0 ? "left" : "right";
   }
   return {};
 }
@@ -420,6 +448,25 @@ class LogPaneModelTest : public testing::Test {
       return "at rest: " + *difference;
     }
     return std::nullopt;
+  }
+
+  // Plays the sequence of `seed`; where it fails, a failure with the shortest run found of it.
+  bool Passes(unsigned seed, int steps) {
+    const std::vector<Action> actions = Generate(seed, steps);
+    const std::optional<std::string> failure = Play(actions);
+    if (!failure.has_value()) {
+      return true;
+    }
+    const std::vector<Action> shortest = Shrink(actions);
+    std::string shrunk;
+    for (const Action& action : shortest) {
+      // Appended in two steps: GCC 12 at -O3 takes `" " + string` for an overlapping copy.
+      shrunk += ' ';
+      shrunk += Describe(action);
+    }
+    ADD_FAILURE() << "seed " << seed << ": " << *failure << "\nshrunk to:" << shrunk << "\n  "
+                  << Play(shortest).value_or("(passes alone)");
+    return false;
   }
 
   // The shortest run of `actions` found, by dropping pieces of it, that still fails.
@@ -553,6 +600,10 @@ class LogPaneModelTest : public testing::Test {
         QTest::keyClick(pane.get(), 'b');
         model.Type(QStringLiteral("b"));
         break;
+      case Action::kMove:
+        Key(action.a % 2 == 0 ? Qt::Key_Left : Qt::Key_Right);
+        model.Move(action.a % 2 == 0);
+        break;
     }
   }
 
@@ -624,24 +675,26 @@ int Steps() {
 TEST_F(LogPaneModelTest, RandomSequencesKeepThePaneEqualToTheModel) {
   const auto [first, count] = Seeds();
   for (unsigned seed = first; seed < first + count; ++seed) {
-    const std::vector<Action> actions = Generate(seed, Steps());
-    if (const std::optional<std::string> failure = Play(actions)) {
-      const std::vector<Action> shortest = Shrink(actions);
-      std::string steps;
-      for (const Action& action : shortest) {
-        // Appended in two steps: GCC 12 at -O3 takes `" " + string` for an overlapping copy.
-        steps += ' ';
-        steps += Describe(action);
-      }
-      ADD_FAILURE() << "seed " << seed << ": " << *failure << "\nshrunk to:" << steps << "\n  "
-                    << Play(shortest).value_or("(passes alone)");
+    if (!Passes(seed, Steps())) {
       return;
     }
   }
 }
 
-// Seed 1270 shrunk: the pane, resized to 430 x 59 with the times' gutter shown, laid its viewport
-// out again from its own resize for ever, as the scroll bars came and went.
+// Seeds of 150 steps that found a fault of the pane's once, beyond those the suite runs above:
+// 81, 119, 254 and 275 a program line's own copy pasted over its first character, which took the
+// time and was no step; 30, 32 and 358 a run of typing that Left or Right did not end.
+TEST_F(LogPaneModelTest, SeedsThatFoundAFaultKeepThePaneEqualToTheModel) {
+  for (const unsigned seed : {81U, 119U, 254U, 275U, 30U, 32U, 358U}) {
+    if (!Passes(seed, 150)) {
+      return;
+    }
+  }
+}
+
+// Seed 1270 shrunk, before Left and Right were among the actions: the pane, resized to 430 x 59
+// with the times' gutter shown, laid its viewport out again from its own resize for ever, as the
+// scroll bars came and went.
 TEST_F(LogPaneModelTest, ASizeWhereTheScrollBarsComeAndGoSettles) {
   const std::vector<Action> actions = {
       {.kind = Action::kType, .a = 636579, .b = 983658, .text = QStringLiteral("b ")},

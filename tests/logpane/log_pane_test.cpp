@@ -23,6 +23,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "log_layout.h"
 
@@ -202,6 +204,45 @@ TEST_F(LogPaneTest, TypingInARowIsOneStepUntilTheLineEnds) {
   // A new change drops what could have been redone.
   QTest::keyClicks(&pane, QStringLiteral("!"));
   EXPECT_FALSE(pane.CanRedo());
+}
+
+// A key that only moves the cursor ends the typing before it, as a click does: the undo after it
+// takes back only what was typed or deleted since.
+TEST_F(LogPaneTest, ACursorKeyEndsTheTypingBeforeIt) {
+  struct Case {
+    const char* name;
+    std::function<void(LogPane&)> keys;
+    const char* undone;
+  };
+  const auto type = [](const char* keys) {
+    return [keys](LogPane& typed) { QTest::keyClicks(&typed, QString::fromLatin1(keys)); };
+  };
+  const auto press = [](Qt::Key key) {
+    return [key](LogPane& typed) { QTest::keyClick(&typed, key); };
+  };
+  const auto keys = [](std::vector<std::function<void(LogPane&)>> all) {
+    return [all = std::move(all)](LogPane& typed) {
+      for (const auto& key : all) {
+        key(typed);
+      }
+    };
+  };
+  const std::vector<Case> cases = {
+      {"typing after Left and Right",
+       keys({type("ab"), press(Qt::Key_Left), press(Qt::Key_Right), type("c")}), "ab"},
+      {"a Backspace after Right",
+       keys({type("ab"), press(Qt::Key_Return), type("cd"), press(Qt::Key_Left),
+             press(Qt::Key_Left), press(Qt::Key_Backspace), press(Qt::Key_Right),
+             press(Qt::Key_Backspace)}),
+       "abcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogPane typed;
+    c.keys(typed);
+    QTest::keyClick(&typed, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(typed.toPlainText().toStdString(), c.undone);
+  }
 }
 
 // The program's lines are no edit of the user's: no undo takes them back, whenever they came.

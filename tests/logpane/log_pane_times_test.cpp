@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,6 +26,7 @@
 namespace {
 
 using logpane::LogPane;
+using namespace Qt::StringLiterals;
 
 const QDateTime kFirst(QDate(2026, 12, 17), QTime(14, 3, 22, 481));
 
@@ -210,6 +213,22 @@ TEST_F(LogPaneTimesTest, EachRuleOfWhichLineKeepsATime) {
          t.Key(Qt::Key_V, Qt::ControlModifier);
        },
        {1, 2, 0, 0}},
+      {"the pane's own copy of the whole log pasted over it removes every time",
+       [](T& t) {
+         t.Key(Qt::Key_A, Qt::ControlModifier);
+         t.Key(Qt::Key_C, Qt::ControlModifier);
+         t.Key(Qt::Key_V, Qt::ControlModifier);
+       },
+       {0, 0}},
+      {"an undo of that paste brings every time back",
+       [](T& t) {
+         t.Key(Qt::Key_A, Qt::ControlModifier);
+         t.Key(Qt::Key_C, Qt::ControlModifier);
+         t.Key(Qt::Key_V, Qt::ControlModifier);
+         t.WaitForRest();
+         t.Key(Qt::Key_Z, Qt::ControlModifier);
+       },
+       {1, 2}},
       {"Select All typed over",
        [](T& t) {
          t.Key(Qt::Key_A, Qt::ControlModifier);
@@ -228,27 +247,93 @@ TEST_F(LogPaneTimesTest, EachRuleOfWhichLineKeepsATime) {
   }
 }
 
-TEST_F(LogPaneTimesTest, TheGutterShowsTheDateOnTheFirstTimedLineAndWhereItChanges) {
+// The pasted text is the text it replaced, but without the time its first character carried: a
+// step, which an undo takes back with the time and a redo makes again.
+TEST_F(LogPaneTimesTest, AProgramLinesOwnCopyPastedOverItIsAStepThatGivesItsTimeBack) {
+  const QString line = QStringLiteral("Error 5 from Tervox_Stop.");
+  Line(line);
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Key(Qt::Key_C, Qt::ControlModifier);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  WaitForRest();
+  EXPECT_EQ(pane->toPlainText(), line);
+  EXPECT_EQ(Times(), std::vector<qint64>{0});
+  ASSERT_TRUE(pane->CanUndo());
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  WaitForRest();
+  EXPECT_EQ(pane->toPlainText(), line);
+  EXPECT_EQ(Times(), std::vector<qint64>{1});
+  Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  WaitForRest();
+  EXPECT_EQ(Times(), std::vector<qint64>{0});
+}
+
+// The time of day beside each timed line, and a rule above the first line of a new day: where the
+// date changes from the timed line above, whatever lies between them.
+TEST_F(LogPaneTimesTest, TheGutterShowsTheTimeOfDayAndMarksWhereTheDateChanges) {
   QTest::keyClicks(pane.get(), QStringLiteral("typed first"));
   Line(QStringLiteral("first"));
   Line(QStringLiteral("same day"));
   now = now.addDays(1);
   Line(QStringLiteral("next day"));
   Line(QStringLiteral("same day again"));
-  EXPECT_EQ(pane->TimeLabel(0), QString());
-  EXPECT_EQ(pane->TimeLabel(1), QStringLiteral("12-17 14:03:22"));
-  EXPECT_EQ(pane->TimeLabel(2), QStringLiteral("14:03:23"));
-  EXPECT_EQ(pane->TimeLabel(3), QStringLiteral("12-18 14:03:24"));
-  EXPECT_EQ(pane->TimeLabel(4), QStringLiteral("14:03:25"));
-  // With the first timed line gone, the next is the first, and an empty line between two of a day
-  // changes nothing.
+  const std::vector<QString> labels = {
+      {}, u"14:03:22"_s, u"14:03:23"_s, u"14:03:24"_s, u"14:03:25"_s};
+  for (int line = 0; line < 5; ++line) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(pane->TimeLabel(line), labels[static_cast<std::size_t>(line)]);
+    EXPECT_EQ(pane->StartsDay(line), line == 3);
+  }
+  // With the day's last line gone and an empty line in its place, the next day still starts
+  // below the line before.
   Select(12, 18);
   QTest::keyClick(pane.get(), Qt::Key_Delete);
   Select(20, 20);
   QTest::keyClick(pane.get(), Qt::Key_Return);
-  EXPECT_EQ(pane->TimeLabel(1), QStringLiteral("12-17 14:03:23"));
+  EXPECT_EQ(pane->TimeLabel(1), u"14:03:23"_s);
   EXPECT_EQ(pane->TimeLabel(2), QString());
-  EXPECT_EQ(pane->TimeLabel(3), QStringLiteral("12-18 14:03:24"));
+  EXPECT_TRUE(pane->StartsDay(3));
+  EXPECT_FALSE(pane->StartsDay(1));
+}
+
+// Above the text, the dates of the timed lines in view: one, or the first and the last where the
+// view holds more than one day; where none is in view, the date of the timed line above.
+TEST_F(LogPaneTimesTest, TheDatesOfTheLinesInViewStandAboveThem) {
+  auto* dates = pane->findChild<QLabel*>(u"log-dates"_s);
+  ASSERT_NE(dates, nullptr);
+  EXPECT_EQ(dates->text(), QString());
+  for (int line = 0; line < 40; ++line) {
+    Line(u"Error 5 from Tervox_QueueMulti."_s);
+  }
+  now = now.addDays(1);
+  for (int line = 0; line < 40; ++line) {
+    Line(u"Error 5 from Tervox_QueueMulti."_s);
+  }
+  QScrollBar& scroll = *pane->verticalScrollBar();
+  const auto datesAt = [&](int top) {
+    scroll.setValue(top);
+    QApplication::processEvents();
+    return dates->text();
+  };
+  EXPECT_EQ(datesAt(0), u"2026-12-17"_s);
+  EXPECT_EQ(datesAt(38), u"2026-12-17 – 2026-12-18"_s);
+  EXPECT_EQ(datesAt(scroll.maximum()), u"2026-12-18"_s);
+  QTest::keyClick(pane.get(), Qt::Key_End, Qt::ControlModifier);
+  for (int line = 0; line < 40; ++line) {
+    QTest::keyClick(pane.get(), Qt::Key_Return);
+  }
+  EXPECT_EQ(datesAt(scroll.maximum()), u"2026-12-18"_s);
+}
+
+// The gutter is as wide as a time of day and no wider, whatever the font: the date in it once
+// took more than a third of the window's log from every line.
+TEST_F(LogPaneTimesTest, TheGutterIsAsWideAsATimeOfDay) {
+  Line(u"Error 5 from Tervox_QueueMulti."_s);
+  const QFontMetrics metrics(pane->font());
+  const int gutter = pane->viewport()->geometry().left() - pane->frameWidth();
+  const int time = metrics.horizontalAdvance(pane->TimeLabel(0));
+  EXPECT_GE(gutter, time);
+  EXPECT_LT(gutter, time + metrics.horizontalAdvance(u'0'));
 }
 
 TEST_F(LogPaneTimesTest, ALineThatWaitsForAnEditKeepsTheTimeItWasGiven) {
@@ -262,19 +347,24 @@ TEST_F(LogPaneTimesTest, ALineThatWaitsForAnEditKeepsTheTimeItWasGiven) {
   Line(QStringLiteral("during the paste"));
   now = now.addSecs(60);
   WaitForRest();
-  EXPECT_EQ(pane->TimeLabel(pane->blockCount() - 1), QStringLiteral("12-17 14:03:22"));
+  EXPECT_EQ(pane->TimeLabel(pane->blockCount() - 1), QStringLiteral("14:03:22"));
 }
 
+// The gutter and the dates above the text go and come together, and give their room to the text.
 TEST_F(LogPaneTimesTest, TheContextMenuHidesAndShowsTheTimesWithoutTouchingTheText) {
   Line(QStringLiteral("Error 5 from Tervox_QueueMulti."));
-  const int textLeft = pane->viewport()->geometry().left();
+  const QWidget& dates = *pane->findChild<QLabel*>(u"log-dates"_s);
+  const QPoint text = pane->viewport()->geometry().topLeft();
   EXPECT_TRUE(pane->TimesShown());
   UseMenu("log-show-times");
   EXPECT_FALSE(pane->TimesShown());
-  EXPECT_LT(pane->viewport()->geometry().left(), textLeft);
+  EXPECT_FALSE(dates.isVisible());
+  EXPECT_LT(pane->viewport()->geometry().left(), text.x());
+  EXPECT_LT(pane->viewport()->geometry().top(), text.y());
   UseMenu("log-show-times");
   EXPECT_TRUE(pane->TimesShown());
-  EXPECT_EQ(pane->viewport()->geometry().left(), textLeft);
+  EXPECT_TRUE(dates.isVisible());
+  EXPECT_EQ(pane->viewport()->geometry().topLeft(), text);
   EXPECT_EQ(pane->toPlainText(), QStringLiteral("Error 5 from Tervox_QueueMulti."));
   EXPECT_FALSE(pane->CanUndo());
 }

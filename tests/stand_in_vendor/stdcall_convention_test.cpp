@@ -20,7 +20,7 @@ volatile int rounds = 1000;
 volatile std::size_t moves = 3;
 
 TEST(StdcallConventionTest, EveryCallLeavesTheCallersStackWhereItFoundIt) {
-  fakes::SetEnvironment("BRELLIX_STANDIN_STACK_CHECK", "1");
+  test_support::SetEnvironment("BRELLIX_STANDIN_STACK_CHECK", "1");
   const ChannelValue point[3] = {{0, 1}, {1, 2}, {2, 3}};
   std::uint32_t failed = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -34,7 +34,7 @@ TEST(StdcallConventionTest, EveryCallLeavesTheCallersStackWhereItFoundIt) {
     failed += Tervox_Stop(0) != kTervoxOk;
   }
   EXPECT_EQ(failed, 0U);
-  fakes::ClearEnvironment("BRELLIX_STANDIN_STACK_CHECK");
+  test_support::ClearEnvironment("BRELLIX_STANDIN_STACK_CHECK");
 }
 
 // The check itself: calls from one place that find the caller's stack lower each time, as a caller
@@ -49,10 +49,10 @@ TEST(StdcallConventionTest, EveryCallLeavesTheCallersStackWhereItFoundIt) {
 }
 
 TEST(StdcallConventionTest, AStackThatMovedBetweenCallsFromOnePlaceEndsTheProcess) {
-  fakes::SetEnvironment("BRELLIX_STANDIN_STACK_CHECK", "1");
+  test_support::SetEnvironment("BRELLIX_STANDIN_STACK_CHECK", "1");
   EXPECT_DEATH(CallWithTheStackMovingEachTime(),
                "stand-in: Tervox_Stop found its caller's stack -\\d+ bytes from where it was");
-  fakes::ClearEnvironment("BRELLIX_STANDIN_STACK_CHECK");
+  test_support::ClearEnvironment("BRELLIX_STANDIN_STACK_CHECK");
 }
 
 }  // namespace
