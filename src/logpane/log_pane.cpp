@@ -103,7 +103,9 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   connect(&foreignPaste_, &ForeignPaste::Arrived, this, &LogPane::TakeArrived);
   connect(&foreignPaste_, &ForeignPaste::Ended, this, &LogPane::EndForeignPaste);
   SelectionServer::Install();
-  SetUpGutter();
+  gutter_ = new TimeGutter(*this, lineTimes_, [this](int bottom) { return LinesInView(bottom); });
+  PlaceGutter();
+  connect(&saver_, &LogSaver::SaveFailed, this, &LogPane::SaveFailed);
 }
 
 void LogPane::AppendLine(const QString& line) {
@@ -390,6 +392,42 @@ void LogPane::resizeEvent(QResizeEvent* event) {
   emit layout.documentSizeChanged(layout.documentSize());
 }
 
+std::vector<TimeGutter::LineInView> LogPane::LinesInView(int bottom) const {
+  std::vector<TimeGutter::LineInView> lines;
+  const QPointF offset = contentOffset();
+  for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    const QRectF bounds = blockBoundingGeometry(block).translated(offset);
+    if (bounds.top() > bottom) {
+      break;
+    }
+    lines.push_back({.block = block, .bounds = bounds});
+  }
+  return lines;
+}
+
+void LogPane::ShowTimes(bool shown) {
+  gutter_->SetShown(shown);
+  PlaceGutter();
+}
+
+void LogPane::PlaceGutter() {
+  const QMargins room = gutter_->Room();
+  // New margins lay the viewport out again, and its resize comes back here through resizeEvent:
+  // set only when they change, or a size at which the scroll bars come and go never ends.
+  if (viewportMargins() != room) {
+    setViewportMargins(room);
+  }
+  gutter_->Place(contentsRect(), viewport()->geometry());
+}
+
+void LogPane::SaveAs() {
+  if (turns_.MustWait()) {
+    turns_.Defer([this] { SaveAs(); });
+    return;
+  }
+  saver_.SaveAs();
+}
+
 void LogPane::KeepCursorLineShaped() {
   const QTextBlock line = textCursor().block();
   // The cursor has no place while the pane's text is being replaced.
@@ -594,7 +632,7 @@ void LogPane::contextMenuEvent(QContextMenuEvent* event) {
   QAction* times = menu->addAction(tr("Show &Times"));
   times->setObjectName(QStringLiteral("log-show-times"));
   times->setCheckable(true);
-  times->setChecked(timesShown_);
+  times->setChecked(TimesShown());
   connect(times, &QAction::toggled, this, &LogPane::ShowTimes);
   QAction* save = menu->addAction(tr("Save &Log As…"));
   save->setObjectName(QStringLiteral("log-save-as"));
