@@ -462,7 +462,7 @@ void LogPane::KeepCursorLineShaped() {
 }
 
 template <typename Event>
-bool LogPane::DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*)) {
+bool LogPane::DeferredWhileWaiting(const Event& event, void (LogPane::*handler)(Event*)) {
   if (!turns_.MustWait()) {
     return false;
   }
@@ -542,7 +542,7 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (DeferredWhileBusy(*event, &LogPane::keyPressEvent)) {
+  if (DeferredWhileWaiting(*event, &LogPane::keyPressEvent)) {
     event->accept();
     return;
   }
@@ -575,7 +575,7 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
 }
 
 void LogPane::inputMethodEvent(QInputMethodEvent* event) {
-  if (DeferredWhileBusy(*event, &LogPane::inputMethodEvent)) {
+  if (DeferredWhileWaiting(*event, &LogPane::inputMethodEvent)) {
     event->accept();
     return;
   }
@@ -601,7 +601,7 @@ void LogPane::inputMethodEvent(QInputMethodEvent* event) {
 // delete of a large selection go in slices.
 void LogPane::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
-  if (Busy()) {
+  if (EditsPending()) {
     return;
   }
   QMenu* menu = createStandardContextMenu(event->pos());
@@ -643,20 +643,20 @@ void LogPane::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void LogPane::dragEnterEvent(QDragEnterEvent* event) {
-  Busy() ? event->ignore() : QPlainTextEdit::dragEnterEvent(event);
+  EditsPending() ? event->ignore() : QPlainTextEdit::dragEnterEvent(event);
 }
 
 void LogPane::dragMoveEvent(QDragMoveEvent* event) {
-  Busy() ? event->ignore() : QPlainTextEdit::dragMoveEvent(event);
+  EditsPending() ? event->ignore() : QPlainTextEdit::dragMoveEvent(event);
 }
 
 void LogPane::dropEvent(QDropEvent* event) {
-  Busy() ? event->ignore() : QPlainTextEdit::dropEvent(event);
+  EditsPending() ? event->ignore() : QPlainTextEdit::dropEvent(event);
 }
 
 // Clicks and drags wait for an edit under way, as keys do, so that they apply in order.
 void LogPane::mousePressEvent(QMouseEvent* event) {
-  if (DeferredWhileBusy(*event, &LogPane::mousePressEvent)) {
+  if (DeferredWhileWaiting(*event, &LogPane::mousePressEvent)) {
     event->accept();
     return;
   }
@@ -664,7 +664,7 @@ void LogPane::mousePressEvent(QMouseEvent* event) {
 }
 
 void LogPane::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() != Qt::NoButton && DeferredWhileBusy(*event, &LogPane::mouseMoveEvent)) {
+  if (event->buttons() != Qt::NoButton && DeferredWhileWaiting(*event, &LogPane::mouseMoveEvent)) {
     event->accept();
     return;
   }
@@ -672,7 +672,7 @@ void LogPane::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void LogPane::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (DeferredWhileBusy(*event, &LogPane::mouseDoubleClickEvent)) {
+  if (DeferredWhileWaiting(*event, &LogPane::mouseDoubleClickEvent)) {
     event->accept();
     return;
   }
@@ -681,7 +681,7 @@ void LogPane::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // The middle button pastes the selection where it is let go, as in Qt's own text edit.
 void LogPane::mouseReleaseEvent(QMouseEvent* event) {
-  if (DeferredWhileBusy(*event, &LogPane::mouseReleaseEvent)) {
+  if (DeferredWhileWaiting(*event, &LogPane::mouseReleaseEvent)) {
     event->accept();
     return;
   }

@@ -91,7 +91,7 @@ class LogPane final : public QPlainTextEdit, private Turns::Document {
 
   // Whether an edit of the pane's own, or what came while one went in, is still going in; its
   // slices are on their way through the event loop.
-  [[nodiscard]] bool Busy() const { return turns_.Pending(); }
+  [[nodiscard]] bool EditsPending() const { return turns_.Pending(); }
 
   [[nodiscard]] bool CanUndo() const { return history_.CanUndo(); }
   [[nodiscard]] bool CanRedo() const { return history_.CanRedo(); }
@@ -158,7 +158,7 @@ class LogPane final : public QPlainTextEdit, private Turns::Document {
   // Keeps a copy of `event` to be handled by `handler` after what goes in before it; false when
   // it need not wait.
   template <typename Event>
-  bool DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*));
+  bool DeferredWhileWaiting(const Event& event, void (LogPane::*handler)(Event*));
   // The view brought back over the text at `over`, as far as it goes, to show it on the `row`th
   // line as when it was at `then`; how far from there it is now.
   QPoint ShiftToText(const QTextCursor& over, int row, QPoint then);
