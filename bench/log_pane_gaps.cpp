@@ -70,7 +70,7 @@ class GapMeter {
     QElapsedTimer took;
     took.start();
     action();
-    while (pane.Busy() || pane.Saving()) {
+    while (pane.EditsPending() || pane.Saving()) {
       QApplication::processEvents();
     }
     const qint64 busyMs = took.elapsed();
@@ -158,7 +158,7 @@ int main(int argc, char* argv[]) {
   meter.Measure("undo of that paste", ragged, [&] { ragged.Undo(); });
   meter.Measure("paste of it again, and a wider line", ragged, [&] {
     ragged.paste();
-    while (ragged.Busy()) {
+    while (ragged.EditsPending()) {
       QApplication::processEvents();
     }
     clipboard.setText(u'\n' + QStringLiteral("Wider than any other line. ").repeated(6));

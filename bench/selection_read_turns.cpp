@@ -339,14 +339,14 @@ int main(int argc, char* argv[]) {
     total.start();
     const auto started = std::chrono::steady_clock::now();
     QTest::keyClick(&endless, Qt::Key_V, Qt::ControlModifier);
-    if (!endless.Busy()) {
+    if (!endless.EditsPending()) {
       std::fputs("the pane did not start the paste\n", stderr);
       return false;
     }
     qint64 escapeKey = -1;
     qint64 escapedAt = -1;
     qsizetype atEscape = 0;
-    while (endless.Busy() && total.elapsed() < 300'000) {
+    while (endless.EditsPending() && total.elapsed() < 300'000) {
       QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       if (escapeAfterMs >= 0 && escapedAt < 0 && total.elapsed() >= escapeAfterMs) {
         atEscape = endless.document()->characterCount() - 1;
@@ -365,7 +365,7 @@ int main(int argc, char* argv[]) {
     const qint64 longestEvent = application.TakeLongestEvent();
     const qint64 longestEventCpu = application.TakeLongestEventCpu();
     const qsizetype pasted = endless.document()->characterCount() - 1;
-    const char* outcome = endless.Busy()                        ? " (not finished)"
+    const char* outcome = endless.EditsPending()                ? " (not finished)"
                           : escapeAfterMs >= 0 && escapedAt < 0 ? " (ended before Escape)"
                                                                 : "";
     if (escapeAfterMs < 0) {

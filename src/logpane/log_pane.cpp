@@ -103,7 +103,9 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   connect(&foreignPaste_, &ForeignPaste::Arrived, this, &LogPane::TakeArrived);
   connect(&foreignPaste_, &ForeignPaste::Ended, this, &LogPane::EndForeignPaste);
   SelectionServer::Install();
-  SetUpGutter();
+  gutter_ = new TimeGutter(*this, lineTimes_, [this](int bottom) { return LinesInView(bottom); });
+  PlaceGutter();
+  connect(&saver_, &LogSaver::SaveFailed, this, &LogPane::SaveFailed);
 }
 
 void LogPane::AppendLine(const QString& line) {
@@ -390,6 +392,42 @@ void LogPane::resizeEvent(QResizeEvent* event) {
   emit layout.documentSizeChanged(layout.documentSize());
 }
 
+std::vector<TimeGutter::LineInView> LogPane::LinesInView(int bottom) const {
+  std::vector<TimeGutter::LineInView> lines;
+  const QPointF offset = contentOffset();
+  for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    const QRectF bounds = blockBoundingGeometry(block).translated(offset);
+    if (bounds.top() > bottom) {
+      break;
+    }
+    lines.push_back({.block = block, .bounds = bounds});
+  }
+  return lines;
+}
+
+void LogPane::ShowTimes(bool shown) {
+  gutter_->SetShown(shown);
+  PlaceGutter();
+}
+
+void LogPane::PlaceGutter() {
+  const QMargins room = gutter_->Room();
+  // New margins lay the viewport out again, and its resize comes back here through resizeEvent:
+  // set only when they change, or a size at which the scroll bars come and go never ends.
+  if (viewportMargins() != room) {
+    setViewportMargins(room);
+  }
+  gutter_->Place(contentsRect(), viewport()->geometry());
+}
+
+void LogPane::SaveAs() {
+  if (turns_.MustWait()) {
+    turns_.Defer([this] { SaveAs(); });
+    return;
+  }
+  saver_.SaveAs();
+}
+
 void LogPane::KeepCursorLineShaped() {
   const QTextBlock line = textCursor().block();
   // The cursor has no place while the pane's text is being replaced.
@@ -424,7 +462,7 @@ void LogPane::KeepCursorLineShaped() {
 }
 
 template <typename Event>
-bool LogPane::DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*)) {
+bool LogPane::DeferredWhileWaiting(const Event& event, void (LogPane::*handler)(Event*)) {
   if (!turns_.MustWait()) {
     return false;
   }
@@ -504,7 +542,7 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (DeferredWhileBusy(*event, &LogPane::keyPressEvent)) {
+  if (DeferredWhileWaiting(*event, &LogPane::keyPressEvent)) {
     event->accept();
     return;
   }
@@ -537,7 +575,7 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
 }
 
 void LogPane::inputMethodEvent(QInputMethodEvent* event) {
-  if (DeferredWhileBusy(*event, &LogPane::inputMethodEvent)) {
+  if (DeferredWhileWaiting(*event, &LogPane::inputMethodEvent)) {
     event->accept();
     return;
   }
@@ -563,7 +601,7 @@ void LogPane::inputMethodEvent(QInputMethodEvent* event) {
 // delete of a large selection go in slices.
 void LogPane::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
-  if (Busy()) {
+  if (EditsPending()) {
     return;
   }
   QMenu* menu = createStandardContextMenu(event->pos());
@@ -594,7 +632,7 @@ void LogPane::contextMenuEvent(QContextMenuEvent* event) {
   QAction* times = menu->addAction(tr("Show &Times"));
   times->setObjectName(QStringLiteral("log-show-times"));
   times->setCheckable(true);
-  times->setChecked(timesShown_);
+  times->setChecked(TimesShown());
   connect(times, &QAction::toggled, this, &LogPane::ShowTimes);
   QAction* save = menu->addAction(tr("Save &Log As…"));
   save->setObjectName(QStringLiteral("log-save-as"));
@@ -605,20 +643,20 @@ void LogPane::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void LogPane::dragEnterEvent(QDragEnterEvent* event) {
-  Busy() ? event->ignore() : QPlainTextEdit::dragEnterEvent(event);
+  EditsPending() ? event->ignore() : QPlainTextEdit::dragEnterEvent(event);
 }
 
 void LogPane::dragMoveEvent(QDragMoveEvent* event) {
-  Busy() ? event->ignore() : QPlainTextEdit::dragMoveEvent(event);
+  EditsPending() ? event->ignore() : QPlainTextEdit::dragMoveEvent(event);
 }
 
 void LogPane::dropEvent(QDropEvent* event) {
-  Busy() ? event->ignore() : QPlainTextEdit::dropEvent(event);
+  EditsPending() ? event->ignore() : QPlainTextEdit::dropEvent(event);
 }
 
 // Clicks and drags wait for an edit under way, as keys do, so that they apply in order.
 void LogPane::mousePressEvent(QMouseEvent* event) {
-  if (DeferredWhileBusy(*event, &LogPane::mousePressEvent)) {
+  if (DeferredWhileWaiting(*event, &LogPane::mousePressEvent)) {
     event->accept();
     return;
   }
@@ -626,7 +664,7 @@ void LogPane::mousePressEvent(QMouseEvent* event) {
 }
 
 void LogPane::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() != Qt::NoButton && DeferredWhileBusy(*event, &LogPane::mouseMoveEvent)) {
+  if (event->buttons() != Qt::NoButton && DeferredWhileWaiting(*event, &LogPane::mouseMoveEvent)) {
     event->accept();
     return;
   }
@@ -634,7 +672,7 @@ void LogPane::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void LogPane::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (DeferredWhileBusy(*event, &LogPane::mouseDoubleClickEvent)) {
+  if (DeferredWhileWaiting(*event, &LogPane::mouseDoubleClickEvent)) {
     event->accept();
     return;
   }
@@ -643,7 +681,7 @@ void LogPane::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // The middle button pastes the selection where it is let go, as in Qt's own text edit.
 void LogPane::mouseReleaseEvent(QMouseEvent* event) {
-  if (DeferredWhileBusy(*event, &LogPane::mouseReleaseEvent)) {
+  if (DeferredWhileWaiting(*event, &LogPane::mouseReleaseEvent)) {
     event->accept();
     return;
   }

@@ -18,9 +18,9 @@
 // - Every line the program appends carries the time of the AppendLine call, shown in a gutter at
 //   the pane's left (hh:mm:ss, as narrow as that, so that the lines keep the pane's width; above
 //   the text, the dates of the timed lines in view, and a rule in the gutter where the date
-//   changes from the timed line above) and never in the text: a copy, a selection and the
-//   snapshot hold the text alone, and lines the user types have no time. The time belongs to the
-//   first character the program wrote on the line (LineTimes), so:
+//   changes from the timed line above: TimeGutter) and never in the text: a copy, a selection and
+//   the snapshot hold the text alone, and lines the user types have no time. The time belongs to
+//   the first character the program wrote on the line (LineTimes), so:
 //   - Enter inside or at the end of a program line leaves the time on its first part; Enter, or
 //     text pasted or typed, at its very start carries the time on with the line's text.
 //   - Joining lines (Backspace at a line's start, Delete at a line's end, a removal across lines)
@@ -31,7 +31,7 @@
 //   - Text pasted or dropped carries no time, even the pane's own copy of a program line; slices,
 //     pastes and resizes move no time off its line. An empty program line has no time.
 // - Save Log As (the context menu, or SaveAs()) writes the log as it stands when the edits
-//   before it are in to a file, a slice per turn (LogFile).
+//   before it are in to a file, a slice per turn (LogSaver, LogFile).
 // - The pane never changes the event mask of, or writes to, a window of its own process on
 //   another client's behalf, and serves readers of its selections a bounded amount per turn
 //   (SelectionServer).
@@ -52,23 +52,22 @@
 
 #include <QClipboard>
 #include <QDateTime>
-#include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QString>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <functional>
-#include <memory>
 #include <optional>
+#include <vector>
 
 #include "edit_history.h"
 #include "foreign_paste.h"
 #include "line_times.h"
-#include "log_file.h"
+#include "log_saver.h"
 #include "piece_text.h"
 #include "sliced_edit.h"
 #include "text_snapshot.h"
+#include "time_gutter.h"
 #include "turns.h"
 
 namespace logpane {
@@ -92,7 +91,7 @@ class LogPane final : public QPlainTextEdit, private Turns::Document {
 
   // Whether an edit of the pane's own, or what came while one went in, is still going in; its
   // slices are on their way through the event loop.
-  [[nodiscard]] bool Busy() const { return turns_.Pending(); }
+  [[nodiscard]] bool EditsPending() const { return turns_.Pending(); }
 
   [[nodiscard]] bool CanUndo() const { return history_.CanUndo(); }
   [[nodiscard]] bool CanRedo() const { return history_.CanRedo(); }
@@ -103,26 +102,25 @@ class LogPane final : public QPlainTextEdit, private Turns::Document {
   // For tests: a smaller limit on a paste from another program.
   void SetPasteLimit(qsizetype units) { foreignPaste_.SetLimit(units); }
 
-  // The time shown beside line `line` (counted from 0), as milliseconds since 1970.
-  [[nodiscard]] std::optional<qint64> LineTime(int line) const;
-  // What the gutter shows beside line `line`: its time of day.
-  [[nodiscard]] QString TimeLabel(int line) const;
-  // Whether the gutter marks a new day above line `line`: its date is not that of the timed line
-  // above it.
-  [[nodiscard]] bool StartsDay(int line) const;
+  // The time shown beside line `line` (counted from 0), as milliseconds since 1970; what the
+  // gutter shows beside it; whether it marks a new day above it (TimeGutter).
+  [[nodiscard]] std::optional<qint64> LineTime(int line) const { return gutter_->LineTime(line); }
+  [[nodiscard]] QString TimeLabel(int line) const { return gutter_->TimeLabel(line); }
+  [[nodiscard]] bool StartsDay(int line) const { return gutter_->StartsDay(line); }
   // For tests: the time a line appended gets, in place of the wall clock.
   void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
-  [[nodiscard]] bool TimesShown() const { return timesShown_; }
+  [[nodiscard]] bool TimesShown() const { return gutter_->Shown(); }
   void ShowTimes(bool shown);
 
-  // Asks for a file, with `fileDialog`, and writes the log to it once the edits before are in.
+  // Asks for a file, with the file dialog, and writes the log to it once the edits before are in
+  // (LogSaver).
   void SaveAs();
   // Asks for the name of a file to save to, suggesting a name for it (no folder: the dialog knows
   // where to start); an empty name when none was chosen.
-  using FileDialog = std::function<QString(QWidget* parent, const QString& suggested)>;
-  void SetFileDialog(FileDialog dialog) { fileDialog_ = std::move(dialog); }
+  using FileDialog = LogSaver::FileDialog;
+  void SetFileDialog(FileDialog dialog) { saver_.SetFileDialog(std::move(dialog)); }
   // Whether a save is still being written.
-  [[nodiscard]] bool Saving() const { return saver_ != nullptr; }
+  [[nodiscard]] bool Saving() const { return saver_.Saving(); }
 
  signals:
   // A save left `fileName` as it was, for `reason` in the system's words.
@@ -144,7 +142,6 @@ class LogPane final : public QPlainTextEdit, private Turns::Document {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  friend class TimeGutter;
   // Where the document's changes and the cursor's moves come from now: the user, through Qt's own
   // handling, whose moves end the step being typed; a key or input method typing; the slices of
   // the pane's own edits; or the program's lines, which are no edit of the user's.
@@ -162,7 +159,7 @@ class LogPane final : public QPlainTextEdit, private Turns::Document {
   // Keeps a copy of `event` to be handled by `handler` after what goes in before it; false when
   // it need not wait.
   template <typename Event>
-  bool DeferredWhileBusy(const Event& event, void (LogPane::*handler)(Event*));
+  bool DeferredWhileWaiting(const Event& event, void (LogPane::*handler)(Event*));
   // The view brought back over the text at `over`, as far as it goes, to show it on the `row`th
   // line as when it was at `then`; how far from there it is now.
   QPoint ShiftToText(const QTextCursor& over, int row, QPoint then);
@@ -186,17 +183,9 @@ class LogPane final : public QPlainTextEdit, private Turns::Document {
   SlicedEdit::Edit TakeSelection();
   // Has the cursor's line keep its glyphs and direction, and the line it left drop them.
   void KeepCursorLineShaped();
-  void SetUpGutter();
-  [[nodiscard]] std::optional<qint64> TimeOf(const QTextBlock& block) const;
-  // The time of the timed line above `block`: the one that holds the last time before it.
-  [[nodiscard]] std::optional<qint64> TimeAbove(const QTextBlock& block) const;
-  [[nodiscard]] bool StartsDay(const QTextBlock& block) const;
-  // Shows the dates of the timed lines in view above them.
-  void ShowDates();
-  void PaintTimes(QPaintEvent& event);
-  [[nodiscard]] int GutterWidth() const;
+  [[nodiscard]] std::vector<TimeGutter::LineInView> LinesInView(int bottom) const;
+  // Gives the gutter the room it takes, and its place.
   void PlaceGutter();
-  void Save(const QString& fileName);
 
   // The document's text as QTextDocument::toRawText() gives it, kept up to date change by change,
   // so that a selection's snapshot is a shared copy rather than a walk over the document, and a
@@ -210,11 +199,8 @@ class LogPane final : public QPlainTextEdit, private Turns::Document {
   QTextCursor shapedLine_;
   LineTimes lineTimes_;
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
-  bool timesShown_ = true;
-  QWidget* gutter_ = nullptr;
-  QLabel* dates_ = nullptr;
-  FileDialog fileDialog_;
-  std::unique_ptr<LogFileWriter> saver_;
+  TimeGutter* gutter_ = nullptr;
+  LogSaver saver_{*this, text_, lineTimes_};
 };
 
 }  // namespace logpane

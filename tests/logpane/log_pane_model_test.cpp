@@ -438,10 +438,10 @@ class LogPaneModelTest : public testing::Test {
       }
     }
     const QDeadlineTimer deadline(std::chrono::seconds{60});
-    while (pane->Busy() && !deadline.hasExpired()) {
+    while (pane->EditsPending() && !deadline.hasExpired()) {
       QApplication::processEvents();
     }
-    if (pane->Busy()) {
+    if (pane->EditsPending()) {
       return std::string("the pane never came to rest");
     }
     if (auto difference = Difference()) {
@@ -491,7 +491,7 @@ class LogPaneModelTest : public testing::Test {
   }
 
   void Do(const Action& action, int& lines) {
-    const bool idle = !pane->Busy();
+    const bool idle = !pane->EditsPending();
     const auto size = static_cast<int>(model.text.size());
     switch (action.kind) {
       case Action::kType:
@@ -609,7 +609,7 @@ class LogPaneModelTest : public testing::Test {
 
   // Where the pane and the model differ while no edit is going in.
   std::optional<std::string> Difference() {
-    if (pane->Busy()) {
+    if (pane->EditsPending()) {
       return std::nullopt;
     }
     const QString text = pane->document()->toRawText();

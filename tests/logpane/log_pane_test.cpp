@@ -67,10 +67,10 @@ class LogPaneTest : public testing::Test {
   // Runs the event loop until the paste under way has gone in.
   void WaitForPaste() {
     const QDeadlineTimer deadline(std::chrono::seconds{30});
-    while (pane.Busy() && !deadline.hasExpired()) {
+    while (pane.EditsPending() && !deadline.hasExpired()) {
       QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_FALSE(pane.Busy());
+    ASSERT_FALSE(pane.EditsPending());
   }
 
   void Paste(const QString& text) {
@@ -98,7 +98,7 @@ TEST_F(LogPaneTest, ALargePasteArrivesWholeInOrderAndUndoesInOneStep) {
 
   QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
   // It goes in slice by slice; keys typed meanwhile wait and follow it, where the cursor is.
-  ASSERT_TRUE(pane.Busy());
+  ASSERT_TRUE(pane.EditsPending());
   EXPECT_LT(pane.toPlainText().size(), before.size() + large.size() / 2);
   QTest::keyClicks(&pane, QStringLiteral("ok "));
   WaitForPaste();
@@ -111,7 +111,7 @@ TEST_F(LogPaneTest, ALargePasteArrivesWholeInOrderAndUndoesInOneStep) {
   pane.Undo();  // the typing
   EXPECT_EQ(pane.toPlainText(), pasted);
   pane.Undo();  // the whole paste, slice by slice
-  EXPECT_TRUE(pane.Busy());
+  EXPECT_TRUE(pane.EditsPending());
   WaitForPaste();
   EXPECT_EQ(pane.toPlainText(), before);
   pane.Redo();
@@ -165,14 +165,14 @@ TEST_F(LogPaneTest, ALargeSelectionIsRemovedInSlicesAndUndoneInOneStep) {
     QApplication::clipboard()->setText(untouched);
 
     QTest::keyClick(&pane, c.key.key(), c.key.keyboardModifiers());
-    EXPECT_TRUE(pane.Busy());
+    EXPECT_TRUE(pane.EditsPending());
     WaitForPaste();
     const QString removed = QStringLiteral("head\n") + c.after + QStringLiteral("\ntail");
     EXPECT_EQ(pane.toPlainText(), removed);
     EXPECT_EQ(QApplication::clipboard()->text(), c.cuts ? before.mid(5, middle.size()) : untouched);
 
     pane.Undo();
-    EXPECT_TRUE(pane.Busy());
+    EXPECT_TRUE(pane.EditsPending());
     WaitForPaste();
     // Exactly: the no-break space and the line separator come back as themselves.
     EXPECT_EQ(pane.document()->toRawText(), raw);
@@ -338,7 +338,7 @@ TEST_F(LogPaneTest, ALineArrivingDuringALargeEditFollowsItAndWhatCameBefore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.start();
-    ASSERT_TRUE(pane.Busy());
+    ASSERT_TRUE(pane.EditsPending());
     QTest::keyClicks(&pane, c.before);
     pane.AppendLine(line);
     QTest::keyClicks(&pane, c.after);
@@ -379,7 +379,7 @@ TEST_F(LogPaneTest, WhatWaitedForAnEditGoesInOverManyTurnsInOrder) {
     pane.setPlainText(QString());
     QApplication::clipboard()->setText(LargeText());
     QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(pane.Busy());
+    ASSERT_TRUE(pane.EditsPending());
     for (int number = 0; number < kWaiting; ++number) {
       c.come(number);
     }
@@ -403,7 +403,7 @@ TEST_F(LogPaneTest, KeysTypedDuringAPasteNeverReachALineThatCameLater) {
   const QString line = QStringLiteral("Error 7 from Tervox_QueueMulti.");
   QApplication::clipboard()->setText(LargeText());
   QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-  ASSERT_TRUE(pane.Busy());
+  ASSERT_TRUE(pane.EditsPending());
   QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(&pane, Qt::Key_Delete);
   pane.AppendLine(line);
@@ -419,7 +419,7 @@ TEST_F(LogPaneTest, ALineBetweenTheTurnsOfAPasteOverAllOfTheLogStaysOnItsOwnLine
   pane.selectAll();
   QApplication::clipboard()->setText(QStringLiteral("abc"));
   QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-  ASSERT_TRUE(pane.Busy());
+  ASSERT_TRUE(pane.EditsPending());
   pane.AppendLine(QStringLiteral("Error 5 from Tervox_Stop."));
   WaitForPaste();
   EXPECT_EQ(pane.toPlainText(), QStringLiteral("abc\nError 5 from Tervox_Stop."));
@@ -437,7 +437,7 @@ TEST_F(LogPaneTest, ALineArrivingDuringALargeUndoLeavesTheHistoryExact) {
   }
   Paste(large);
   QTest::keyClick(&pane, Qt::Key_Z, Qt::ControlModifier);
-  ASSERT_TRUE(pane.Busy());
+  ASSERT_TRUE(pane.EditsPending());
   pane.AppendLine(second);
   WaitForPaste();
   EXPECT_EQ(pane.toPlainText(), first + u'\n' + second);
@@ -472,7 +472,7 @@ TEST_F(LogPaneTest, ALineInALogTheUserEmptiedStaysOnItsOwnLineThroughUndo) {
 TEST_F(LogPaneTest, KeysWaitingBehindAPasteKeepTheirOrderWhenOneTypesOverALargeSelection) {
   QApplication::clipboard()->setText(QString(LogPane::kSliceUnits + 4, u'x'));
   QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-  ASSERT_TRUE(pane.Busy());
+  ASSERT_TRUE(pane.EditsPending());
   QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(&pane, QStringLiteral("b c"));
   WaitForPaste();
@@ -531,7 +531,7 @@ TEST_F(LogPaneTest, AClickDuringAPasteAppliesAfterTheKeysBeforeIt) {
   pane.moveCursor(QTextCursor::End);
   QApplication::clipboard()->setText(LargeText());
   QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-  ASSERT_TRUE(pane.Busy());
+  ASSERT_TRUE(pane.EditsPending());
   QTest::keyClick(&pane, Qt::Key_X);
   QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, QPoint(2, 2));
   QTest::keyClick(&pane, Qt::Key_Y);
@@ -553,7 +553,7 @@ TEST_F(LogPaneTest, AClickOrADragDuringAPasteLandsOnTheTextItWasMadeOver) {
     pane.moveCursor(QTextCursor::End);
     QApplication::clipboard()->setText(LargeText());
     QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(pane.Busy());
+    ASSERT_TRUE(pane.EditsPending());
     const int anchor = pane.cursorForPosition(from).position();
     const int position = pane.cursorForPosition(drag ? to : from).position();
     ASSERT_TRUE(!drag || anchor != position);
@@ -577,7 +577,7 @@ TEST_F(LogPaneTest, InputMethodTextOverALargeSelectionGoesInSlices) {
   QInputMethodEvent commit;
   commit.setCommitString(QStringLiteral("\u00e9t\u00e9"));
   QApplication::sendEvent(&pane, &commit);
-  EXPECT_TRUE(pane.Busy());
+  EXPECT_TRUE(pane.EditsPending());
   WaitForPaste();
   EXPECT_EQ(pane.toPlainText(), QStringLiteral("head\n\u00e9t\u00e9"));
   pane.Undo();
@@ -679,7 +679,7 @@ TEST_F(LogPaneTest, APasteCanReadThePanesOwnCopyInPieces) {
   const QString typed = pane.toPlainText();
   pane.moveCursor(QTextCursor::End);
   QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_TRUE(pane.Busy());
+  EXPECT_TRUE(pane.EditsPending());
   WaitForPaste();
   EXPECT_EQ(pane.toPlainText(), typed + copied);
 
@@ -725,7 +725,7 @@ TEST_F(LogPaneTest, TheScrollRangeOfShortLinesIsRightAfterResizingNarrower) {
 void WaitForWidestLine(const LogPane& pane) {
   const auto& layout = *qobject_cast<const LogLayout*>(pane.document()->documentLayout());
   const QDeadlineTimer deadline(std::chrono::seconds{30});
-  while ((layout.Measuring() || pane.Busy()) && !deadline.hasExpired()) {
+  while ((layout.Measuring() || pane.EditsPending()) && !deadline.hasExpired()) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   ASSERT_FALSE(layout.Measuring());

@@ -53,10 +53,10 @@ class LogPaneTimesTest : public testing::Test {
 
   void WaitForRest() {
     const QDeadlineTimer deadline(std::chrono::seconds{30});
-    while (pane->Busy() && !deadline.hasExpired()) {
+    while (pane->EditsPending() && !deadline.hasExpired()) {
       QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_FALSE(pane->Busy());
+    ASSERT_FALSE(pane->EditsPending());
   }
 
   // Each line's time counted in seconds from 1 for kFirst, 0 for none.
@@ -343,7 +343,7 @@ TEST_F(LogPaneTimesTest, ALineThatWaitsForAnEditKeepsTheTimeItWasGiven) {
   }
   QApplication::clipboard()->setText(large);
   pane->paste();
-  ASSERT_TRUE(pane->Busy());
+  ASSERT_TRUE(pane->EditsPending());
   Line(QStringLiteral("during the paste"));
   now = now.addSecs(60);
   WaitForRest();

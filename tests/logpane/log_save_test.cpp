@@ -106,7 +106,7 @@ class LogSaveTest : public test_support::FormTest {
     chosenFile = file;
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
     const QDeadlineTimer deadline(std::chrono::seconds{30});
-    while ((Log().Saving() || Log().Busy()) && !deadline.hasExpired()) {
+    while ((Log().Saving() || Log().EditsPending()) && !deadline.hasExpired()) {
       QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     ASSERT_FALSE(Log().Saving());

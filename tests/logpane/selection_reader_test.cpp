@@ -730,7 +730,7 @@ TEST_F(SelectionServerTest, AForgedRequestNamingThePanesReaderWindowIsRefused) {
   ASSERT_TRUE(owner.Owns());
   const QString before = pane.toPlainText();
   QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-  ASSERT_TRUE(pane.Busy());
+  ASSERT_TRUE(pane.EditsPending());
   ASSERT_TRUE(QTest::qWaitFor([&owner] { return owner.Requests() > 0; }, kWaitMs));
   {
     const Intruder intruder(owner.LastRequestor(), true, "PRIMARY", owner.LastProperty());
@@ -742,7 +742,7 @@ TEST_F(SelectionServerTest, AForgedRequestNamingThePanesReaderWindowIsRefused) {
     EXPECT_EQ(intruder.Writes(), 0);
   }
   QTest::keyClick(&pane, Qt::Key_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !pane.Busy(); }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !pane.EditsPending(); }, kWaitMs));
   EXPECT_EQ(pane.toPlainText(), before);
 }
 
@@ -938,15 +938,15 @@ TEST_F(SelectionReaderTest, ThePaneReadsAPasteThatNeverEndsAtItsOwnPaceAndStopsA
   constexpr qsizetype kLimit = 4 * 1024 * 1024 + 5;
   pane.SetPasteLimit(kLimit);
   QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-  ASSERT_TRUE(pane.Busy());
+  ASSERT_TRUE(pane.EditsPending());
   qsizetype mostAhead = 0;
   QElapsedTimer elapsed;
   elapsed.start();
-  while (pane.Busy() && elapsed.elapsed() < 60000) {
+  while (pane.EditsPending() && elapsed.elapsed() < 60000) {
     QApplication::processEvents();
     mostAhead = std::max(mostAhead, owner.BytesSent() - pane.document()->characterCount());
   }
-  ASSERT_FALSE(pane.Busy());
+  ASSERT_FALSE(pane.EditsPending());
   // Ahead of the pane: the chunk being read, and of what was read, a few slices and a piece.
   EXPECT_LE(mostAhead, kChunk + LogPane::kReadAheadUnits + SelectionReader::kPieceBytes +
                            LogPane::kSliceUnits);
@@ -954,7 +954,7 @@ TEST_F(SelectionReaderTest, ThePaneReadsAPasteThatNeverEndsAtItsOwnPaceAndStopsA
   const QString expected = line.repeated(kLimit / line.size() + 1).left(kLimit);
   EXPECT_TRUE(pane.toPlainText() == expected) << pane.toPlainText().size() << " of " << kLimit;
   pane.Undo();
-  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.EditsPending(); }, 30000));
   EXPECT_TRUE(pane.toPlainText().isEmpty());
 }
 
@@ -972,7 +972,7 @@ TEST_F(SelectionReaderTest, APasteStoppedAtItsLimitNeverSplitsACharacter) {
     LogPane pane;
     pane.SetPasteLimit(row.limit);
     QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.EditsPending(); }, 10000));
     EXPECT_TRUE(pane.toPlainText() == row.pasted) << pane.toPlainText().toStdString();
   }
 }
@@ -983,7 +983,7 @@ TEST_F(SelectionReaderTest, ACrLfSplitBetweenTwoChunksPastesAsOneLineBreak) {
   const SelectionOwner owner("CLIPBOARD", {.text = text, .chunkBytes = 4096});
   LogPane pane;
   QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.EditsPending(); }, 10000));
   EXPECT_EQ(pane.document()->blockCount(), 2);
   EXPECT_TRUE(pane.toPlainText() == QString(4095, u'a') + QStringLiteral("\nb"));
 }
@@ -998,7 +998,7 @@ TEST_F(SelectionReaderTest, EscapeEndsAPasteFromAnotherProgramAtWhatHasArrived) 
   ASSERT_TRUE(QTest::qWaitFor([&pane] { return pane.toPlainText().size() > 50000; }, 30000));
   QTest::keyClick(&pane, Qt::Key_Escape);
   QTest::keyClicks(&pane, QStringLiteral("typed"));
-  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.EditsPending(); }, 5000));
   const QString text = pane.toPlainText();
   ASSERT_TRUE(text.endsWith(QStringLiteral("typed")));
   const QString pasted = text.chopped(5);
@@ -1052,10 +1052,10 @@ TEST_F(XclipReadTest, ThePanePastesAnotherProgramsTextAsItIsRead) {
   pane.setPlainText(QStringLiteral("before\n"));
   pane.moveCursor(QTextCursor::End);
   QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_TRUE(pane.Busy());
+  EXPECT_TRUE(pane.EditsPending());
   EXPECT_LT(pane.toPlainText().size(), text.size() / 2);
   QTest::keyClicks(&pane, QStringLiteral("!"));
-  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.EditsPending(); }, 30000));
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   EXPECT_TRUE(pane.toPlainText() == QStringLiteral("before\n") + shown + QStringLiteral("!"))
@@ -1063,7 +1063,7 @@ TEST_F(XclipReadTest, ThePanePastesAnotherProgramsTextAsItIsRead) {
 
   pane.Undo();
   pane.Undo();
-  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.EditsPending(); }, 30000));
   EXPECT_EQ(pane.toPlainText(), QStringLiteral("before\n"));
 }
 
@@ -1075,7 +1075,7 @@ TEST_F(XclipReadTest, ACrThatEndsAnotherProgramsTextIsPasted) {
   pane.setPlainText(QStringLiteral("before\n"));
   pane.moveCursor(QTextCursor::End);
   QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.Busy(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.EditsPending(); }, 30000));
   QTest::keyClicks(&pane, QStringLiteral("after"));
   EXPECT_EQ(pane.toPlainText(), QStringLiteral("before\nHub 1\nafter"));
 }
