@@ -234,9 +234,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="brellix-scope-live-e2e-") as workdir:
         started = None
         try:
-            # Tools come and go, at times with no other client left: a server that resets when its
-            # last client leaves refuses the next one's connection meanwhile.
-            with private_display(tools.xvfb, workdir, SCREEN, ("-noreset",)) as display:
+            with private_display(tools.xvfb, workdir, SCREEN) as display:
                 started = Bench(tools, display, workdir)
                 try:
                     CASES[arguments.case](started, arguments.scope)
