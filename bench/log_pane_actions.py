@@ -384,7 +384,7 @@ def main():
     with open(files["wide"], "w", encoding="ascii") as out:
         out.write("\n" + "Wider than any other line. " * 6)
 
-    with private_display("Xvfb", work, "1280x1024x24", options=("-noreset",)) as display:
+    with private_display("Xvfb", work, "1280x1024x24") as display:
         print(f"== {len(chosen)} actions on an empty log and on one of {LINES} lines "
               f"({os.path.getsize(files['log'])} bytes)", flush=True)
         rows = []

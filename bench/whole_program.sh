@@ -53,7 +53,7 @@ trap cleanup EXIT
 
 # A private X server (scripts/xvfb.sh); like the busy processes below, it runs in a session of its
 # own, as it would on a desktop.
-start_private_xvfb "$work" 1280x1024x24 -noreset
+start_private_xvfb "$work" 1280x1024x24
 unset SIMBOARD_ABSENT SIMBOARD_FAIL_START SIMBOARD_FAIL_STOP SIMBOARD_FAIL_QUEUE SIMBOARD_TRACE
 export QT_QPA_PLATFORM=xcb
 

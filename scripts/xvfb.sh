@@ -3,16 +3,17 @@
 # private_display in tests/e2e/e2e_harness.py, which starts it alike).
 #
 #   source scripts/xvfb.sh
-#   start_private_xvfb DIR SCREEN [OPTION...]
+#   start_private_xvfb DIR SCREEN
 #
 # starts Xvfb on a display number that it picks itself and writes to DIR/display once it takes
 # connections (-displayfd), so that servers started side by side never collide; it listens on its
-# local socket only (-nolisten tcp) and has one screen of SCREEN (WIDTHxHEIGHTxDEPTH), and any
-# further server OPTION (-noreset, say). Its messages go to DIR/xvfb.log. It runs in a session of
-# its own, as an X server on a desktop does: where the kernel groups processes by session for the
-# scheduler (autogroup), it does not share a group with the script's programs. Then DISPLAY names
-# it, exported, and XVFB_PID is its process. If it does not come up within 10 s it is ended, its
-# log printed and the function fails.
+# local socket only (-nolisten tcp), does not reset when its last client leaves (-noreset: a server
+# that resets refuses the connections that come meanwhile, and tools such as xdotool come and go
+# while a program starts), and has one screen of SCREEN (WIDTHxHEIGHTxDEPTH). Its messages go to
+# DIR/xvfb.log. It runs in a session of its own, as an X server on a desktop does: where the
+# kernel groups processes by session for the scheduler (autogroup), it does not share a group with
+# the script's programs. Then DISPLAY names it, exported, and XVFB_PID is its process. If it does
+# not come up within 10 s it is ended, its log printed and the function fails.
 #
 #   stop_private_xvfb
 #
@@ -25,11 +26,10 @@
 
 start_private_xvfb() {
   local dir=$1 screen=$2 _
-  shift 2
   rm -f "$dir/display"
   # Started as a background job of a script, it is no process group leader, so setsid gives it
   # its session without a fork of its own and $! is the server.
-  setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" "$@" 3>"$dir/display" \
+  setsid Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$screen" 3>"$dir/display" \
     </dev/null >"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 200); do

@@ -1,7 +1,8 @@
-// What a simulated board tells the world, one event at a time: the kinds of event, their names in
-// the trace's text and the fields each carries, stated once in kEvents. The trace's text
-// (trace_line.h) and the live ring (live_ring.h) carry these events, each in its own encoding; the
-// ring stores a kind as its number, so the order of the kinds is part of the ring's format.
+// What a simulated board tells the world, one event at a time: the kinds of event, their wire
+// numbers, their names in the trace's text, whether their lines may wait, and what each of their
+// fields holds, stated once in kEvents. The trace's text (trace_line.h) and the live ring
+// (live_ring.h) carry these events, each in its own encoding; the ring stores a kind as its wire
+// number, so the kinds are part of the ring's format, which live_ring.h pins by their fingerprint.
 #pragma once
 
 #include <array>
@@ -11,12 +12,22 @@
 
 namespace board_output {
 
-enum class EventKind : std::uint8_t { Range, Direct, Start, Topup, Point, Underrun, Stop };
+// The kinds, each numbered as the ring stores it (its wire number).
+enum class EventKind : std::uint8_t {
+  Range = 0,
+  Direct = 1,
+  Start = 2,
+  Topup = 3,
+  Point = 4,
+  Underrun = 5,
+  Stop = 6,
+};
 
 struct Event {
   std::int64_t tUs = 0;  // microseconds on the board's clock, since the library's load
   EventKind kind = EventKind::Stop;
-  // a, b, c as the kind defines them; 0 where unused.
+  // a, b, c: what each holds is named in the kind's row of kEvents; 0 where the kind leaves it
+  // empty.
   std::array<std::uint32_t, 3> fields{};
 
   bool operator==(const Event&) const = default;
@@ -28,37 +39,86 @@ inline constexpr std::uint32_t kMaxCode = 65535;
 inline constexpr std::uint32_t kMaxPeriodUs = 60'000'000;
 inline constexpr std::uint32_t kMaxDepth = 1'000'000;
 
+// One of an event's three fields: what it holds, and the values it may take.
+struct EventField {
+  std::string_view name;  // empty for a field the kind leaves empty
+  std::uint32_t min = 0;
+  std::uint32_t max = 0;
+
+  [[nodiscard]] constexpr bool Carried() const { return !name.empty(); }
+};
+
 struct EventShape {
   EventKind kind;
   std::string_view name;
-  // Per field: the largest value, 0 for a field that is always empty; and the smallest.
-  std::array<std::uint32_t, 3> max;
-  std::array<std::uint32_t, 3> min;
+  // Its line is handed on at the end of the board's call rather than waiting in the trace's
+  // buffer: after it the board may well be called no more for a long time. Points, top-ups and
+  // underruns come hundreds a second and may wait.
+  bool urgent;
+  std::array<EventField, 3> fields;  // a, b, c
 };
 
-// Every kind, in the order of EventKind.
+// Every kind, in the order of its wire number.
 inline constexpr std::array<EventShape, 7> kEvents{{
-    {EventKind::Range, "range", {3, 0, 0}, {0, 0, 0}},
-    {EventKind::Direct, "direct", {kMaxCode, kMaxCode, kMaxCode}, {0, 0, 0}},
-    {EventKind::Start, "start", {kMaxPeriodUs, kMaxDepth, 0}, {1, 1, 0}},
-    {EventKind::Topup, "topup", {UINT32_MAX, 0, 0}, {0, 0, 0}},
-    {EventKind::Point, "point", {kMaxCode, kMaxCode, kMaxCode}, {0, 0, 0}},
-    {EventKind::Underrun, "underrun", {UINT32_MAX, 0, 0}, {1, 0, 0}},
-    {EventKind::Stop, "stop", {0, 0, 0}, {0, 0, 0}},
+    {EventKind::Range, "range", true, {{{"range code", 0, 3}, {}, {}}}},
+    {EventKind::Direct,
+     "direct",
+     true,
+     {{{"code 0", 0, kMaxCode}, {"code 1", 0, kMaxCode}, {"code 2", 0, kMaxCode}}}},
+    {EventKind::Start,
+     "start",
+     true,
+     {{{"period in us", 1, kMaxPeriodUs}, {"queue depth", 1, kMaxDepth}, {}}}},
+    {EventKind::Topup, "topup", false, {{{"points waiting", 0, UINT32_MAX}, {}, {}}}},
+    {EventKind::Point,
+     "point",
+     false,
+     {{{"code 0", 0, kMaxCode}, {"code 1", 0, kMaxCode}, {"code 2", 0, kMaxCode}}}},
+    {EventKind::Underrun, "underrun", false, {{{"empty slots", 1, UINT32_MAX}, {}, {}}}},
+    {EventKind::Stop, "stop", true, {}},
 }};
 
-constexpr bool InKindOrder() {
+constexpr bool WellFormed() {
   for (std::size_t i = 0; i < kEvents.size(); ++i) {
     if (static_cast<std::size_t>(kEvents[i].kind) != i) {
       return false;
     }
+    for (const EventField& field : kEvents[i].fields) {
+      // A field carried may be other than 0; one left empty is always 0.
+      if (field.Carried() ? field.max == 0 || field.min > field.max : field.max != 0) {
+        return false;
+      }
+    }
   }
   return static_cast<std::size_t>(EventKind::Stop) + 1 == kEvents.size();
 }
-static_assert(InKindOrder(), "kEvents lists every kind once, in the order of EventKind");
+static_assert(WellFormed(),
+              "kEvents lists every kind once, in the order of its wire number, and names the "
+              "fields it carries");
 
 constexpr const EventShape& ShapeOf(EventKind kind) {
   return kEvents[static_cast<std::size_t>(kind)];
+}
+
+// A fingerprint of the kinds as a reader of another build meets them: each kind's wire number, its
+// name and the names of its fields, in order (FNV-1a). The live ring pins it to its version.
+constexpr std::uint64_t KindsFingerprint() {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  const auto add = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 0x100000001b3; };
+  const auto addText = [&add](std::string_view text) {
+    for (const char c : text) {
+      add(static_cast<std::uint8_t>(c));
+    }
+    add(0);
+  };
+  for (const EventShape& shape : kEvents) {
+    add(static_cast<std::uint8_t>(shape.kind));
+    addText(shape.name);
+    for (const EventField& field : shape.fields) {
+      addText(field.name);
+    }
+  }
+  return hash;
 }
 
 }  // namespace board_output

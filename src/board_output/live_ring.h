@@ -26,6 +26,19 @@ namespace live {
 
 inline constexpr std::uint64_t kRingMagic = 0x31474e4952584c42;  // "BLXRING1", little-endian
 inline constexpr std::uint32_t kRingVersion = 1;
+// The fingerprint of the event kinds (board_output::KindsFingerprint) in each version of the ring,
+// from version 1 on. A version's kinds never change: a change to the kinds stops the build below,
+// naming their new fingerprint, until kRingVersion is raised and that fingerprint added here.
+inline constexpr std::array<std::uint64_t, 1> kKindsOfEachVersion{425357411008105815};
+static_assert(kKindsOfEachVersion.size() == kRingVersion);
+
+template <std::uint64_t KindsFingerprint>
+struct KindsOfThisVersion {
+  static_assert(KindsFingerprint == kKindsOfEachVersion.back(),
+                "the event kinds changed: raise kRingVersion and add their fingerprint, the "
+                "template argument above, to kKindsOfEachVersion");
+};
+static_assert(sizeof(KindsOfThisVersion<board_output::KindsFingerprint()>) > 0);
 inline constexpr std::size_t kHeaderBytes = 4096;
 // 65536 events (1.5 MiB): 164 s of output at the program's 400 points a second, far more than a
 // reader that polls every 50 ms ever falls behind.

@@ -33,7 +33,7 @@ std::string_view FormatTraceLine(const Event& event, TraceLineBuffer& buffer) {
   next = shape.name.copy(next, shape.name.size()) + next;
   for (std::size_t i = 0; i < event.fields.size(); ++i) {
     *next++ = ',';
-    if (shape.max[i] != 0) {
+    if (shape.fields[i].Carried()) {
       next = std::to_chars(next, end, event.fields[i]).ptr;
     }
   }
@@ -72,14 +72,15 @@ std::optional<Event> ParseTraceLine(std::string_view line) {
     Event event{static_cast<std::int64_t>(*time), shape.kind, {}};
     for (std::size_t i = 0; i < 3; ++i) {
       const std::string_view field = parts[i + 2];
-      if (shape.max[i] == 0) {
+      const EventField& bounds = shape.fields[i];
+      if (!bounds.Carried()) {
         if (!field.empty()) {
           return std::nullopt;
         }
         continue;
       }
-      const auto value = Number<std::uint32_t>(field, shape.max[i]);
-      if (!value || *value < shape.min[i]) {
+      const auto value = Number<std::uint32_t>(field, bounds.max);
+      if (!value || *value < bounds.min) {
         return std::nullopt;
       }
       event.fields[i] = *value;

@@ -18,34 +18,34 @@ std::uint32_t Saturated(std::uint64_t count) {
 }  // namespace
 
 void TraceWriter::Range(std::chrono::nanoseconds at, std::uint32_t rangeCode) {
-  Write(at, EventKind::Range, {rangeCode, 0, 0}, true);
+  Write(at, EventKind::Range, {rangeCode, 0, 0});
 }
 
 void TraceWriter::Direct(std::chrono::nanoseconds at, std::uint16_t code0, std::uint16_t code1,
                          std::uint16_t code2) {
-  Write(at, EventKind::Direct, {code0, code1, code2}, true);
+  Write(at, EventKind::Direct, {code0, code1, code2});
 }
 
 void TraceWriter::Start(std::chrono::nanoseconds at, std::chrono::microseconds period,
                         std::uint32_t depth) {
-  Write(at, EventKind::Start, {static_cast<std::uint32_t>(period.count()), depth, 0}, true);
+  Write(at, EventKind::Start, {static_cast<std::uint32_t>(period.count()), depth, 0});
 }
 
 void TraceWriter::Point(std::chrono::nanoseconds at, std::uint16_t code0, std::uint16_t code1,
                         std::uint16_t code2) {
-  Write(at, EventKind::Point, {code0, code1, code2}, false);
+  Write(at, EventKind::Point, {code0, code1, code2});
 }
 
 void TraceWriter::TopUp(std::chrono::nanoseconds at, std::size_t queued) {
-  Write(at, EventKind::Topup, {Saturated(queued), 0, 0}, false);
+  Write(at, EventKind::Topup, {Saturated(queued), 0, 0});
 }
 
 void TraceWriter::Underrun(std::chrono::nanoseconds at, std::uint64_t emptySlots) {
-  Write(at, EventKind::Underrun, {Saturated(emptySlots), 0, 0}, false);
+  Write(at, EventKind::Underrun, {Saturated(emptySlots), 0, 0});
 }
 
 void TraceWriter::Stop(std::chrono::nanoseconds at) {
-  Write(at, EventKind::Stop, {}, true);
+  Write(at, EventKind::Stop, {});
 }
 
 void TraceWriter::EndCall(std::chrono::nanoseconds now) {
@@ -69,7 +69,7 @@ void TraceWriter::Flush(std::chrono::nanoseconds now) {
 }
 
 void TraceWriter::Write(std::chrono::nanoseconds at, EventKind kind,
-                        std::array<std::uint32_t, 3> fields, bool urgent) {
+                        std::array<std::uint32_t, 3> fields) {
   const Event event{std::chrono::duration_cast<std::chrono::microseconds>(at).count(), kind,
                     fields};
   if (live_ != nullptr) {
@@ -88,7 +88,7 @@ void TraceWriter::Write(std::chrono::nanoseconds at, EventKind kind,
     return;
   }
   pending_ = true;
-  urgent_ = urgent_ || urgent;
+  urgent_ = urgent_ || ShapeOf(kind).urgent;
 }
 
 }  // namespace board_output

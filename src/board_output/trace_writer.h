@@ -1,6 +1,7 @@
 // The board's trace, its oscilloscope: one line per event (trace_line.h). Lines go into the
 // stream's buffer, and the board ends each of its calls with EndCall, which hands them on (flushes
-// the stream) once one of them must not wait or kFlushInterval has passed since the last hand-over.
+// the stream) once one of them is urgent (board_event.h) or kFlushInterval has passed since the
+// last hand-over.
 // So a reader of the file sees every line within about kFlushInterval, and a process killed
 // outright loses no more than the lines of its last kFlushInterval. A stream that fails turns the
 // trace off and affects nothing else. The same events go, each as it happens, to the live ring the
@@ -19,9 +20,7 @@ namespace board_output {
 
 class TraceWriter {
  public:
-  // How long the lines of points, top-ups and underruns, hundreds a second, may wait in the buffer
-  // while calls keep coming. A range, direct, start or stop line waits for nothing: after it the
-  // board may well be called no more for a long time.
+  // How long lines that are not urgent may wait in the buffer while calls keep coming.
   static constexpr std::chrono::milliseconds kFlushInterval{100};
 
   // Writes no lines when `out` is null, and publishes nothing when `live` is.
@@ -43,10 +42,9 @@ class TraceWriter {
   void Flush(std::chrono::nanoseconds now);
 
  private:
-  // Publishes the event and writes its line, which may wait in the buffer or (`urgent`) is to be
-  // handed on at the end of its call.
-  void Write(std::chrono::nanoseconds at, EventKind kind, std::array<std::uint32_t, 3> fields,
-             bool urgent);
+  // Publishes the event and writes its line, which may wait in the buffer unless its kind is
+  // urgent.
+  void Write(std::chrono::nanoseconds at, EventKind kind, std::array<std::uint32_t, 3> fields);
 
   std::ostream* out_;
   live::RingWriter* live_;

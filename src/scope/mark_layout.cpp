@@ -6,22 +6,12 @@
 namespace scope {
 namespace {
 
-const char* KindName(MarkKind kind) {
-  switch (kind) {
-    case MarkKind::Start:
-      return "start";
-    case MarkKind::Stop:
-      return "stop";
-    case MarkKind::Direct:
-      return "direct";
-    case MarkKind::Underrun:
-      return "underrun";
-    case MarkKind::Range:
-      return "range";
-    case MarkKind::NewRun:
-      return "new run";
+// A mark of an event goes by its kind's name in the trace.
+std::string KindName(MarkKind kind) {
+  if (kind == MarkKind::NewRun) {
+    return "new run";
   }
-  return "";
+  return std::string(board_output::ShapeOf(static_cast<board_output::EventKind>(kind)).name);
 }
 
 // The gap between a mark's line and its label.

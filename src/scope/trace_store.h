@@ -27,7 +27,15 @@ struct Sample {
   Codes codes{};
 };
 
-enum class MarkKind : std::uint8_t { Start, Stop, Direct, Underrun, Range, NewRun };
+// A mark of one of the board's events, by its kind, or of where a new run starts.
+enum class MarkKind : std::uint8_t {
+  Start = static_cast<std::uint8_t>(board_output::EventKind::Start),
+  Stop = static_cast<std::uint8_t>(board_output::EventKind::Stop),
+  Direct = static_cast<std::uint8_t>(board_output::EventKind::Direct),
+  Underrun = static_cast<std::uint8_t>(board_output::EventKind::Underrun),
+  Range = static_cast<std::uint8_t>(board_output::EventKind::Range),
+  NewRun = board_output::kEvents.size(),
+};
 
 struct Mark {
   std::int64_t tUs = 0;

@@ -124,6 +124,28 @@ TEST(BoardEvents, EveryKindHasItsRowInTheKindsOrder) {
   }
 }
 
+// A run of empty slots longer than a field holds (2^32 - 1, over 49 days at 1 us a slot) reads as
+// the longest it can tell, never as the few slots left over past a wrap.
+TEST(BoardEvents, AnUnderrunTooLongForItsFieldReadsAsTheLongest) {
+  struct Clamp {
+    const char* name;
+    std::uint64_t slots;
+    std::string_view line;
+  };
+  const Clamp rows[] = {
+      {"the longest a field holds", UINT32_MAX, "1000,underrun,4294967295,,\n"},
+      {"one more", std::uint64_t{UINT32_MAX} + 1, "1000,underrun,4294967295,,\n"},
+      {"far more", std::uint64_t{UINT32_MAX} * 3 + 7, "1000,underrun,4294967295,,\n"},
+  };
+  for (const Clamp& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ostringstream text;
+    TraceWriter writer(&text);
+    writer.Underrun(kAt, row.slots);
+    EXPECT_EQ(text.str(), row.line);
+  }
+}
+
 TEST(BoardEvents, EveryKindReachesTheScopeAsItselfThroughTheTraceAndTheRing) {
   for (const Row& row : Rows()) {
     SCOPED_TRACE(row.name);

@@ -115,17 +115,18 @@ def wait_until(condition, what, timeout_s=POLL_TIMEOUT_S, alive=None,
 
 
 @contextlib.contextmanager
-def private_display(xvfb, workdir, screen="%dx%dx24" % SCREEN_SIZE, options=()):
+def private_display(xvfb, workdir, screen="%dx%dx24" % SCREEN_SIZE):
     """Xvfb on a display number it picks itself, so parallel runs never collide, on its local
-    socket only, with one screen of `screen` and any further server `options`; its messages go to
-    xvfb.log in `workdir`. It runs in a session of its own, as an X server on a desktop does: where
+    socket only, never resetting when its last client leaves (a server that resets refuses the
+    connections that come meanwhile, and tools come and go while a program starts), with one
+    screen of `screen`; its messages go to xvfb.log in `workdir`. It runs in a session of its own, as an X server on a desktop does: where
     the kernel groups processes by session for the scheduler, it is not in its clients' group.
     The shell scripts start theirs alike, with scripts/xvfb.sh."""
     read_end, write_end = os.pipe()
     log = open(os.path.join(workdir, "xvfb.log"), "wb")
     server = subprocess.Popen(
-        [xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", screen,
-         *options], pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log,
+        [xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0",
+         screen], pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log,
         stderr=subprocess.STDOUT, start_new_session=True)
     os.close(write_end)
     try:

@@ -305,10 +305,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="brellix-scope-live-e2e-") as workdir:
         started = None
         try:
-            # Tools come and go, at times with no other client left: a server that resets when its
-            # last client leaves refuses the next one's connection meanwhile.
             screen = SCREENS.get(arguments.case, SCREEN)
-            with private_display(tools.xvfb, workdir, screen, ("-noreset",)) as display:
+            with private_display(tools.xvfb, workdir, screen) as display:
                 started = Bench(tools, display, workdir, arguments.screenshot)
                 try:
                     CASES[arguments.case](started, arguments.scope)

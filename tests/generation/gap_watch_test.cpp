@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device_calls.h"
@@ -86,11 +87,11 @@ TEST(GapLinesTest, CountsWhatFollowsWithinTenSecondsIntoOneLine) {
   EXPECT_EQ(lines.Found(108s, 30ms), std::nullopt);
   EXPECT_EQ(lines.Due(110s), "3 gaps in 10 s, max 73 ms.");
   EXPECT_EQ(lines.Due(125s), std::nullopt);
-  // Ten seconds after the counted line, a gap has a line of its own again.
-  EXPECT_EQ(lines.Found(126s, 12ms), gaps::GapLines::GapLine(12ms));
-  EXPECT_EQ(lines.Found(130s, 12ms), std::nullopt);
+  // Ten seconds after the counted line, to the nanosecond, a gap has a line of its own again.
+  EXPECT_EQ(lines.Found(120s, 12ms), gaps::GapLines::GapLine(12ms));
+  EXPECT_EQ(lines.Found(129'999ms, 12ms), std::nullopt);
   // A stop writes what was counted, however soon.
-  EXPECT_EQ(lines.Flush(131'200ms), "1 gap in 5 s: 12 ms.");
+  EXPECT_EQ(lines.Flush(131'200ms), "1 gap in 11 s: 12 ms.");
   EXPECT_EQ(lines.Flush(132s), std::nullopt);
   // A gap found once the window has passed, with gaps counted, joins them in one line.
   EXPECT_EQ(lines.Found(132s, 9ms), std::nullopt);
@@ -165,12 +166,17 @@ class StallingLibrary final : public test_support::SimulatedDeviceLibrary {
   // From now on, the engine answers full after `points` points in a tick, whatever it played: it
   // does not show the depth it was given.
   void ShallowQueue(std::uint32_t points) { shallow_ = points; }
+  // The first queue call of the next tick answers `error`.
+  void FailNextTick(std::uint32_t error) { failWith_ = error; }
   // Whether the last stall fell between the answer that the queue is full and the tick's clock
   // reading after it: time that the tick cannot place, and so leaves out.
   [[nodiscard]] bool StalledAfterFull() const { return stalledAfterFull_; }
 
   std::uint32_t Tervox_QueueMulti(std::uint32_t deviceIndex, const ChannelValue* values,
                                   std::uint32_t count) override {
+    if (failWith_ != kTervoxOk) {
+      return std::exchange(failWith_, kTervoxOk);
+    }
     const bool stall = ++calls_ == stallAt_;
     if (stall) {
       stallAt_ = 0;
@@ -209,6 +215,7 @@ class StallingLibrary final : public test_support::SimulatedDeviceLibrary {
   bool stalledAfterFull_ = false;
   std::uint32_t shallow_ = 0;
   std::uint32_t takenInTick_ = 0;
+  std::uint32_t failWith_ = kTervoxOk;
 };
 
 // The whole top-up on the simulated board, on one fake clock shared by the board and the watch.
@@ -248,6 +255,23 @@ TEST(GapWatchTest, ALateTickIsOneLineWithTheTimeWithoutOutput) {
   // The queue holds 62.5 ms: 120.5 ms later it has stood still for 58 ms.
   EXPECT_EQ(rig.Tick(120'500us), 23U);
   EXPECT_THAT(rig.window.logMemo.lines, ElementsAre("No output for about 58 ms."));
+}
+
+// The gaps counted since the last line are told before the error that stops the output.
+TEST(GapWatchTest, TheGapsCountedAreToldBeforeAQueueError) {
+  Rig rig;
+  rig.window.goCheck.Toggle();
+  rig.Tick(15ms);
+  rig.Tick(15ms);
+  rig.Tick(120'500us);
+  rig.Tick(15ms);
+  rig.Tick(120'500us);
+  rig.devices.FailNextTick(9);
+  rig.Tick(15ms);
+  EXPECT_FALSE(rig.window.goCheck.Checked());
+  EXPECT_THAT(rig.window.logMemo.lines,
+              ElementsAre("No output for about 58 ms.", "1 gap in 1 s: 58 ms.",
+                          "Error 9 from Tervox_QueueMulti."));
 }
 
 TEST(GapWatchTest, AStallInTheMiddleOfATopUpIsAGapToo) {

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -30,8 +31,14 @@ using logpane::LineStamp;
 using logpane::LogFileText;
 using logpane::LogFileTime;
 using logpane::LogPane;
-using logpane::NativeLineEnd;
 using logpane::PieceText;
+
+// The end of a line in a text file, as each system spells it.
+#ifdef Q_OS_WIN
+constexpr char kLineEnd[] = "\r\n";
+#else
+constexpr char kLineEnd[] = "\n";
+#endif
 
 TEST(LogFileTimeTest, IsIso8601LocalTimeWithMillisecondsAndTheOffset) {
   const qint64 when =
@@ -123,11 +130,13 @@ class LogSaveTest : public test_support::FormTest {
     ASSERT_EQ(out.write(bytes), bytes.size());
   }
 
-  // A log of some 200 KB, the file there before with other bytes, then a save to it that must
-  // fail for `reason` (as Linux words it): the file stays as it was, nothing else is left in its
-  // folder, the box names the file and the reason, and the log is as it was.
-  void ExpectFailure(const QString& file, const QString& reason, bool fileThere = true) {
-    for (int line = 0; line < 5000; ++line) {
+  // A log of `lines` lines (some 200 KB unless told), the file there before with other bytes,
+  // then a save to it that must fail for `reason` (as Linux words it): the file stays as it was,
+  // nothing else is left in its folder, the box names the file and the reason, and the log is as
+  // it was.
+  void ExpectFailure(const QString& file, const QString& reason, bool fileThere = true,
+                     int lines = 5000) {
+    for (int line = 0; line < lines; ++line) {
       Log().AppendLine(QStringLiteral("Error %1 from Tervox_QueueMulti.").arg(line));
     }
     const QString text = Log().toPlainText();
@@ -187,7 +196,7 @@ TEST_F(LogSaveTest, TheFileHoldsEachLineWithTheProgramsTimesInFront) {
     return LogFileTime(at.toMSecsSinceEpoch(), at.offsetFromUtc()).toUtf8() + "  ";
   };
   const QDateTime first(QDate(2026, 12, 17), QTime(14, 3, 22, 481));
-  const QByteArray end = NativeLineEnd().toUtf8();
+  const QByteArray end = kLineEnd;
   EXPECT_EQ(Read(file), time(first) + "Error 5 from Tervox_QueueMulti." + end + "typed by me" +
                             end + time(first.addMSecs(1'019)) +
                             "Gr\xC3\xB6\xC3\x9F"
@@ -197,6 +206,65 @@ TEST_F(LogSaveTest, TheFileHoldsEachLineWithTheProgramsTimesInFront) {
                             "Error 7 (seen) from Tervox_Stop." + end + "rror 9 from Tervox_Stop." +
                             end);
   EXPECT_TRUE(errors.empty());
+}
+
+// The local zone for a test: TZ set to `rule`, and put back as it was after.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* rule) {
+    if (qEnvironmentVariableIsSet("TZ")) {
+      old_ = qgetenv("TZ");
+    }
+    qputenv("TZ", rule);
+    Apply();
+  }
+  LocalZone(const LocalZone&) = delete;
+  LocalZone& operator=(const LocalZone&) = delete;
+  ~LocalZone() {
+    if (old_) {
+      qputenv("TZ", *old_);
+    } else {
+      qunsetenv("TZ");
+    }
+    Apply();
+  }
+
+ private:
+  static void Apply() {
+#ifdef Q_OS_WIN
+    _tzset();
+#else
+    tzset();
+#endif
+  }
+
+  std::optional<QByteArray> old_;
+};
+
+// Each line carries the offset from UTC of its own time, not of the save's: where the zone keeps
+// summer time, a line of January and one of July are an hour apart.
+TEST_F(LogSaveTest, EachLineCarriesTheOffsetFromUtcOfItsOwnTime) {
+  // Central European time as Europe/Berlin keeps it, spelt out so that no zone database is needed.
+  const LocalZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+  const QDateTime january(QDate(2026, 1, 15), QTime(8, 0), Qt::UTC);
+  const QDateTime july(QDate(2026, 7, 15), QTime(8, 0), Qt::UTC);
+  if (january.toLocalTime().offsetFromUtc() != 3600 || july.toLocalTime().offsetFromUtc() != 7200) {
+#ifdef Q_OS_LINUX
+    FAIL() << "TZ is not in effect";
+#else
+    GTEST_SKIP() << "this system's C library takes no summer time rule from TZ";
+#endif
+  }
+  QDateTime now = january.toLocalTime();
+  Log().SetClock([&now] { return now; });
+  Log().AppendLine(QStringLiteral("in January"));
+  now = july.toLocalTime();
+  Log().AppendLine(QStringLiteral("in July"));
+  const QString file = folder.filePath(QStringLiteral("log.log"));
+  SaveTo(file);
+  EXPECT_EQ(Read(file).toStdString(), std::string("2026-01-15T09:00:00.000+01:00  in January") +
+                                          kLineEnd + "2026-07-15T10:00:00.000+02:00  in July" +
+                                          kLineEnd);
 }
 
 TEST_F(LogSaveTest, TheDialogSuggestsADatedNameAloneAndTheMenuSavesToo) {
@@ -227,7 +295,7 @@ TEST_F(LogSaveTest, TheDialogSuggestsADatedNameAloneAndTheMenuSavesToo) {
   while (Log().Saving() && !deadline.hasExpired()) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   }
-  EXPECT_TRUE(Read(chosenFile).endsWith("  from the menu" + NativeLineEnd().toUtf8()));
+  EXPECT_TRUE(Read(chosenFile).endsWith(QByteArray("  from the menu") + kLineEnd));
 }
 
 TEST_F(LogSaveTest, ASaveOverAFileReplacesItWhole) {
@@ -235,7 +303,7 @@ TEST_F(LogSaveTest, ASaveOverAFileReplacesItWhole) {
   Write(file, QByteArray(100'000, 'x'));
   Log().AppendLine(QStringLiteral("short"));
   SaveTo(file);
-  EXPECT_TRUE(Read(file).endsWith("  short" + NativeLineEnd().toUtf8()));
+  EXPECT_TRUE(Read(file).endsWith(QByteArray("  short") + kLineEnd));
   EXPECT_LT(Read(file).size(), 100);
   EXPECT_TRUE(errors.empty());
 }
@@ -247,7 +315,7 @@ TEST_F(LogSaveTest, APathWithSpacesAndLettersBeyondAsciiIsSavedTo) {
   const QString file = QDir(inner).filePath(QStringLiteral("Log Größe 測試.log"));
   Log().AppendLine(QStringLiteral("Error 5 from Tervox_QueueMulti."));
   SaveTo(file);
-  EXPECT_TRUE(Read(file).endsWith("  Error 5 from Tervox_QueueMulti." + NativeLineEnd().toUtf8()));
+  EXPECT_TRUE(Read(file).endsWith(QByteArray("  Error 5 from Tervox_QueueMulti.") + kLineEnd));
   EXPECT_EQ(QDir(inner).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
   EXPECT_TRUE(errors.empty());
 }
@@ -276,14 +344,35 @@ TEST_F(LogSaveTest, AReadOnlyFolderFails) {
   }
 }
 
+// A log larger than the file's buffer meets the full disk as it is written; a small one only where
+// the buffer goes to the disk, which the commit does not check.
 TEST_F(LogSaveTest, AFullFileSystemFails) {
-  const QString file = folder.filePath(QStringLiteral("log.log"));
-  SmallFileSystem small(folder.path());
-  if (!small.Mounted()) {
-    GTEST_SKIP() << "mounting a small file system needs root";
+  struct Row {
+    const char* name;
+    int lines;
+    bool fullBefore;
+  };
+  for (const Row& row :
+       {Row{"a large log", 5000, false}, Row{"a small log on a disk already full", 10, true}}) {
+    SCOPED_TRACE(row.name);
+    const QTemporaryDir mountPoint;
+    const QString file = QDir(mountPoint.path()).filePath(QStringLiteral("log.log"));
+    SmallFileSystem small(mountPoint.path());
+    if (!small.Mounted()) {
+      GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    Write(file, "the file that was there\n");
+    if (row.fullBefore) {
+      QFile filler(QDir(mountPoint.path()).filePath(QStringLiteral("filler")));
+      ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+      const QByteArray block(4096, 'f');
+      while (filler.write(block) == block.size() && filler.flush()) {
+      }
+    }
+    ShowNewForm();
+    errors.clear();
+    ExpectFailure(file, QStringLiteral("No space left on device"), true, row.lines);
   }
-  Write(file, "the file that was there\n");
-  ExpectFailure(file, QStringLiteral("No space left on device"));
 }
 #endif
 

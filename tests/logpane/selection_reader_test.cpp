@@ -977,6 +977,21 @@ TEST_F(SelectionReaderTest, APasteStoppedAtItsLimitNeverSplitsACharacter) {
   }
 }
 
+// The limit holds for each paste from another program, not for the pastes together.
+TEST_F(SelectionReaderTest, EachPasteFromAnotherProgramHasTheWholeLimit) {
+  const QString text = QStringLiteral("Error 5 from Tervox_QueueMulti.");
+  const SelectionOwner owner("CLIPBOARD", {.text = text});
+  LogPane pane;
+  pane.SetPasteLimit(text.size() + 10);
+  for (int paste = 0; paste < 2; ++paste) {
+    SCOPED_TRACE(paste);
+    pane.moveCursor(QTextCursor::End);
+    QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.EditsPending(); }, 10000));
+  }
+  EXPECT_TRUE(pane.toPlainText() == text + text) << pane.toPlainText().toStdString();
+}
+
 // Another program's CR LF split between two chunks of its transfer is one line break in the pane.
 TEST_F(SelectionReaderTest, ACrLfSplitBetweenTwoChunksPastesAsOneLineBreak) {
   const QString text = QString(4095, u'a') + QStringLiteral("\r\nb");

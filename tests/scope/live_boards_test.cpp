@@ -215,6 +215,12 @@ TEST(LiveFolder, TheFolderIsTheUsersRuntimeFolderOrAPrivateOneInTheTemporaryFold
   const fs::path fallback = temporary.Path() / ("brellix-test-" + std::to_string(::geteuid()));
   EXPECT_EQ(live::BoardFolder(false).path, fallback);
   EXPECT_FALSE(fs::exists(fallback)) << "only looking makes nothing";
+  // A runtime folder named empty, or relative to wherever the program was started, is none.
+  for (const char* named : {"", "relative/runtime"}) {
+    SCOPED_TRACE(named);
+    const Environment relative("XDG_RUNTIME_DIR", named);
+    EXPECT_EQ(live::BoardFolder(false).path, fallback);
+  }
 
   const live::Folder made = live::BoardFolder(true);
   EXPECT_EQ(made.problem, "");
@@ -232,6 +238,24 @@ TEST(LiveFolder, TheFolderIsTheUsersRuntimeFolderOrAPrivateOneInTheTemporaryFold
   }
   fs::remove(fallback);
   fs::create_directory_symlink(runtime.Path(), fallback);
+  EXPECT_NE(live::BoardFolder(true).problem, "");
+  EXPECT_NE(live::BoardFolder(false).problem, "");
+}
+
+// Closed to others but another user's: neither published in nor read from. Only root can give a
+// folder away.
+TEST(LiveFolder, AFolderOfAnotherUserIsRefusedHoweverClosed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a folder to another user needs root";
+  }
+  TemporaryFolder runtime;
+  const Environment xdg("XDG_RUNTIME_DIR", runtime.Path().c_str());
+  const fs::path folder = runtime.Path() / "brellix-test";
+  ASSERT_EQ(live::BoardFolder(true).problem, "");
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  struct stat status {};
+  ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+  ASSERT_EQ(status.st_mode & 0777, 0700u);
   EXPECT_NE(live::BoardFolder(true).problem, "");
   EXPECT_NE(live::BoardFolder(false).problem, "");
 }
@@ -292,12 +316,22 @@ TEST(LiveBoards, StaysWithTheBoardShownAndAfterItsEndTurnsOnlyToAToolStartedAgai
   EXPECT_FALSE(boards.Poll(store).switched);
   EXPECT_EQ(boards.ShownBoard()->pid, again.Pid());
   EXPECT_FALSE(boards.ShownEnded());
+  later();
+  ChildBoard last(folder.Path(), 3);
+  EXPECT_FALSE(boards.Poll(store).switched);
   again.Kill();
-  boards.Poll(store);
+  EXPECT_FALSE(boards.Poll(store).switched);
   EXPECT_EQ(boards.ShownBoard()->pid, again.Pid());
   EXPECT_TRUE(boards.ShownEnded());
   EXPECT_EQ(store.PointsPlayed(), 2u);
-  EXPECT_TRUE(boards.RunningBoards().empty());
+
+  // Picked once the one shown has ended, a board that ran meanwhile is shown.
+  ASSERT_EQ(boards.RunningBoards().size(), 1u);
+  boards.Pick(boards.RunningBoards()[0]);
+  EXPECT_TRUE(boards.Poll(store).switched);
+  EXPECT_EQ(boards.ShownBoard()->pid, last.Pid());
+  EXPECT_FALSE(boards.ShownEnded());
+  EXPECT_EQ(store.PointsPlayed(), 3u);
 }
 
 TEST(LiveBoards, ABoardWhoseStartTheRingNoLongerHoldsIsShownWithItsPeriod) {

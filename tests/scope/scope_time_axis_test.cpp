@@ -134,9 +134,12 @@ TEST(ScopeMarkLayout, MarksCloserThanAFewPixelsAreOneWithWhatTheyHoldCounted) {
                                          MarkOf(MarkKind::Underrun, 3),
                                          MarkOf(MarkKind::Underrun, 2)};
   EXPECT_EQ(scope::GroupLabel(starved), "underrun ×3, stop");
-  const std::vector<scope::Mark> twoRuns{MarkOf(MarkKind::Stop), MarkOf(MarkKind::Direct),
-                                         MarkOf(MarkKind::Start), MarkOf(MarkKind::Stop)};
-  EXPECT_EQ(scope::GroupLabel(twoRuns), "stop ×2, direct, start");
+  const std::vector<scope::Mark> twoRuns{MarkOf(MarkKind::Stop), MarkOf(MarkKind::NewRun),
+                                         MarkOf(MarkKind::Direct), MarkOf(MarkKind::Start),
+                                         MarkOf(MarkKind::Stop)};
+  EXPECT_EQ(scope::GroupLabel(twoRuns), "stop ×2, new run, direct, start");
+  const std::vector<scope::Mark> range{MarkOf(MarkKind::NewRun), MarkOf(MarkKind::Range, 1)};
+  EXPECT_EQ(scope::GroupLabel(range), "new run, range 1");
 }
 
 TEST(ScopeMarkLayout, LabelsStayInsideThePlotAndClearOfOneAnother) {

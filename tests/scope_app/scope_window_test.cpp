@@ -135,7 +135,7 @@ TEST(ScopeWindow, TheFiguresGiveWayToTheStateWhereTheLineIsCut) {
          return text.startsWith(figures.left(10)) && text.endsWith(ellipsis + " · " + state);
        }},
       {"room for the state and no more", stateWidth + 1,
-       [&](const QString& text) { return text.endsWith(state); }},
+       [&](const QString& text) { return text == state; }},
       {"no room for the state", stateWidth / 2,
        [&](const QString& text) {
          return text.startsWith(ellipsis) && text.endsWith("(B to pick)");
@@ -251,6 +251,16 @@ void SpoilBoardsFolder(const QTemporaryDir& base) {
 #endif
 }
 
+// Gives the scope its boards' folder within `base` back.
+void MendBoardsFolder(const QTemporaryDir& base) {
+#ifdef _WIN32
+  qputenv(kBoardsBase, QDir::toNativeSeparators(base.path()).toLocal8Bit());
+#else
+  ASSERT_TRUE(QFile::setPermissions(base.filePath(QStringLiteral("brellix-test")),
+                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+#endif
+}
+
 // Moving between a trace file and the live boards, the caption, the notice over the picture and the
 // status line all speak of what is shown now, never of what was shown before.
 TEST(ScopeWindow, SaysWhatItShowsAsItMovesBetweenAFileAndTheBoards) {
@@ -286,6 +296,14 @@ TEST(ScopeWindow, SaysWhatItShowsAsItMovesBetweenAFileAndTheBoards) {
          window.FollowBoards();
        },
        "Brellix Scope", "cannot look for a running board", QStringLiteral("(%1).").arg(open)},
+      {"live, the folder mended",
+       [&] {
+         MendBoardsFolder(folder);
+         window.FollowBoards();
+       },
+       "Brellix Scope — no board", "No simulated board is running",
+       QStringLiteral(
+           "No simulated board is running. Start Brellix Test, or open a trace file (Ctrl+O).")},
       {"the file again", [&] { window.OpenTrace(path); }, "Brellix Scope — board.trace", "",
        waiting},
   };
