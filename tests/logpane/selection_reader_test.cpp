@@ -328,11 +328,11 @@ struct Received {
 
 class SelectionReaderTest : public testing::Test {
  protected:
-  // Short enough for the silent owners below; an owner of this process answers in one turn.
-  static constexpr auto kTimeout = 1000ms;
+  // The program's own: an owner that sends 5 MB in one property takes some 100 ms to answer on an
+  // idle machine, and a loaded one has taken over a second.
+  static constexpr auto kTimeout = SelectionReader::kDefaultTimeout;
 
-  explicit SelectionReaderTest(std::chrono::milliseconds timeout = kTimeout)
-      : reader(nullptr, timeout) {
+  SelectionReaderTest() : reader(nullptr, kTimeout) {
     QObject::connect(&reader, &SelectionReader::Chunk, &reader, [this](const QString& chunk) {
       received.text += chunk;
       received.chunkSizes.push_back(chunk.size());
@@ -924,7 +924,6 @@ TEST_F(SelectionServerTest, WhatIsServedFollowsEachSelectionAsItChanges) {
   }
 }
 
-// xclip, another process on a busy machine, gets the usual time to answer.
 // A paste from another program that never ends: the pane reads it no faster than it puts it in,
 // stops at its limit with the text that came, exactly, and undoes it in one step.
 TEST_F(SelectionReaderTest, ThePaneReadsAPasteThatNeverEndsAtItsOwnPaceAndStopsAtItsLimit) {
@@ -1023,7 +1022,7 @@ TEST_F(SelectionReaderTest, EscapeEndsAPasteFromAnotherProgramAtWhatHasArrived) 
 
 class XclipReadTest : public SelectionReaderTest {
  protected:
-  XclipReadTest() : SelectionReaderTest(SelectionReader::kDefaultTimeout) {}
+  XclipReadTest() = default;
   ~XclipReadTest() override {
     xclip.kill();
     xclip.waitForFinished();
