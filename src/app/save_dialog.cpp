@@ -20,7 +20,7 @@ const QString& DialogName() {
 // would be asked of the shell, on the window's thread, for every file of every folder shown.
 class IconByKind final : public QFileIconProvider {
  public:
-  [[nodiscard]] QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+  using QFileIconProvider::icon;
   [[nodiscard]] QIcon icon(const QFileInfo& info) const override {
     if (info.isRoot()) {
       return icon(Drive);
